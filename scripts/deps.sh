@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the game needs to build (and, with "test", to
+# run its tests). Sourced by ./play and ./test.
+set -euo pipefail
+
+quendarilo_packages() {
+  local packages=(g++ cmake make pkg-config libncurses-dev libasound2-dev)
+  if [[ "${1:-}" == test ]]; then
+    packages+=(libgtest-dev libgmock-dev libvterm-dev libbenchmark-dev clang libclang-rt-dev alsa-utils)
+  fi
+  printf '%s\n' "${packages[@]}"
+}
+
+quendarilo_install_missing() {
+  local missing=()
+  local package
+  while read -r package; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+      missing+=("$package")
+    fi
+  done < <(quendarilo_packages "${1:-}")
+  [[ ${#missing[@]} -eq 0 ]] && return 0
+  if [[ $(id -u) -ne 0 ]]; then
+    echo "Missing packages. Install them with:" >&2
+    echo "  sudo apt-get install ${missing[*]}" >&2
+    exit 1
+  fi
+  echo "Installing: ${missing[*]}" >&2
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+}

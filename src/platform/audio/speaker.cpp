@@ -1,0 +1,1 @@
+// PLACEHOLDER: the speaker host goes here.

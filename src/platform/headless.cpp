@@ -1,0 +1,109 @@
+#include "platform/headless.h"
+
+#include <cstdio>
+
+#include "platform/cp437.h"
+
+namespace quendarilo::platform {
+
+Headless::Headless(Nanos pacingUnit)
+    : machine_(std::make_unique<Machine>(Hosts{*this, *this, *this, *this}, pacingUnit)) {}
+
+Headless::~Headless() = default;
+
+void Headless::press(Key key) { script_.push_back(Scripted{key, Nanos{0}, {}}); }
+
+void Headless::type(std::string_view text) {
+  for (char c : text) press(Key::ordinary(static_cast<std::uint8_t>(c)));
+}
+
+void Headless::pressAt(Nanos when, Key key) { script_.push_back(Scripted{key, when, {}}); }
+
+void Headless::pressWhenShown(std::string text, Key key) {
+  script_.push_back(Scripted{key, Nanos{0}, std::move(text)});
+}
+
+void Headless::typeWhenShown(std::string text, std::string_view keys) {
+  bool first = true;
+  for (char c : keys) {
+    const Key key = Key::ordinary(static_cast<std::uint8_t>(c));
+    if (first) {
+      pressWhenShown(text, key);
+      first = false;
+    } else {
+      press(key);
+    }
+  }
+}
+
+bool Headless::ready(const Scripted& entry) const {
+  if (now_ < entry.notBefore) return false;
+  return entry.whenShown.empty() || shows(entry.whenShown);
+}
+
+std::optional<Key> Headless::nextKey() {
+  if (script_.empty() || !ready(script_.front())) return std::nullopt;
+  const Key key = script_.front().key;
+  script_.pop_front();
+  lastKeyAt_ = now_;
+  return key;
+}
+
+void Headless::waitUntil(Nanos deadline) {
+  if (!script_.empty()) {
+    const Scripted& next = script_.front();
+    if (ready(next)) return;  // input is waiting
+    if (next.whenShown.empty() && next.notBefore < deadline) {
+      now_ = std::max(now_, next.notBefore);
+      return;
+    }
+  }
+  if (deadline > now_) now_ = deadline;
+  // Only a key can end a long wait; none will come.
+  const bool keyCanCome = !script_.empty() && script_.front().whenShown.empty();
+  if (!keyCanCome && now_ - lastKeyAt_ > idleLimit_) {
+    throw ScriptStalled("the game waited for a key that the script never gives; screen:\n" +
+                        pageText(machine_->console().visualPage()));
+  }
+}
+
+int Headless::secondsOfDay() {
+  return baseSecondsOfDay_ + static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(now_).count());
+}
+
+void Headless::present(const Console&) { ++presents_; }
+
+bool Headless::shows(std::string_view text) const {
+  const Console& c = machine_->console();
+  for (int row = 1; row <= kRows; ++row) {
+    if (c.rowText(c.visualPage(), row).find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+std::string Headless::pageText(int page) const {
+  const Console& c = machine_->console();
+  std::string out;
+  for (int row = 1; row <= kRows; ++row) {
+    for (int column = 1; column <= c.width(); ++column) out += utf8(cp437ToUnicode(c.cell(page, row, column).code));
+    out += '\n';
+  }
+  return out;
+}
+
+std::string Headless::dumpPage(int page) const {
+  const Console& c = machine_->console();
+  std::string out = pageText(page);
+  out += '\n';
+  for (int row = 1; row <= kRows; ++row) {
+    for (int column = 1; column <= c.width(); ++column) {
+      char hex[3];
+      std::snprintf(hex, sizeof hex, "%02X", c.cell(page, row, column).attr);
+      out += hex;
+    }
+    out += '\n';
+  }
+  return out;
+}
+
+}  // namespace quendarilo::platform

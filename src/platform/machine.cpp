@@ -1,0 +1,339 @@
+#include "platform/machine.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+#include <utility>
+
+namespace quendarilo::platform {
+
+namespace {
+
+using std::chrono::duration_cast;
+
+// How long an idle poll loop sleeps between looks at the keyboard when no
+// input wakes it earlier.
+constexpr Nanos kIdlePollSleep = std::chrono::milliseconds(50);
+constexpr double kMaxDurationTicks = 65535;
+constexpr double kMinFrequencyHz = 37;
+constexpr double kMaxFrequencyHz = 32767;
+
+Nanos seconds(double s) { return duration_cast<Nanos>(std::chrono::duration<double>(s)); }
+
+int checkedKeyNumber(int n) {
+  if (n < 1 || n > 10) throw std::out_of_range("function key F" + std::to_string(n) + " does not exist");
+  return n;
+}
+
+}  // namespace
+
+Machine::Machine(Hosts hosts, Nanos pacingUnit) : hosts_(hosts), pacingUnit_(pacingUnit) {}
+
+void Machine::printText(std::string_view text) { console_.printText(text); }
+void Machine::printNewline() { console_.printNewline(); }
+void Machine::printNumber(long value) { console_.printNumber(value); }
+
+// ---------------------------------------------------------------- keyboard
+
+void Machine::routeKey(Key key) {
+  if (auto n = functionKeyNumber(key)) {
+    Trap& trap = functionTraps_[static_cast<std::size_t>(*n)];
+    if (trap.on) {
+      trap.pending = true;
+      return;
+    }
+  }
+  // A full buffer drops the key, as a keyboard buffer does.
+  if (keyBuffer_.size() < kKeyBufferLength) keyBuffer_.push_back(key);
+}
+
+void Machine::readHostInput() {
+  while (auto key = hosts_.keys.nextKey()) routeKey(*key);
+}
+
+void Machine::checkTimer() {
+  if (timer_.on && hosts_.time.now() >= timerDue_) {
+    timer_.pending = true;
+    timerDue_ = hosts_.time.now() + timerPeriod_;
+  }
+}
+
+void Machine::runTrap(Trap& trap) {
+  trap.pending = false;
+  if (!trap.handler) return;  // on but unbound: runs nothing
+  // Held while the handler runs; released however the handler ends.
+  struct Hold {
+    Trap& trap;
+    explicit Hold(Trap& t) : trap(t) { trap.held = true; }
+    ~Hold() { trap.held = false; }
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+  } hold(trap);
+  Handler handler = trap.handler;  // the handler may rebind its own trap
+  handler();
+}
+
+void Machine::runPendingTraps() {
+  bool ran = true;
+  while (ran) {
+    ran = false;
+    for (int n = 1; n <= 10; ++n) {
+      Trap& trap = functionTraps_[static_cast<std::size_t>(n)];
+      if (trap.on && trap.pending && !trap.held) {
+        runTrap(trap);
+        ran = true;
+        readHostInput();
+      }
+    }
+    checkTimer();
+    if (timer_.on && timer_.pending && !timer_.held) {
+      runTrap(timer_);
+      ran = true;
+      readHostInput();
+    }
+  }
+}
+
+void Machine::safePoint() {
+  readHostInput();
+  checkTimer();
+  runPendingTraps();
+  hosts_.display.present(console_);
+}
+
+void Machine::sleepUntil(Nanos deadline) {
+  hosts_.display.present(console_);
+  if (timer_.on) deadline = std::min(deadline, timerDue_);
+  hosts_.time.waitUntil(deadline);
+}
+
+std::string Machine::pollKey() {
+  const bool idleLoop = lastPollWasEmpty_ && console_.changes() == changesAtEmptyPoll_;
+  safePoint();
+  if (keyBuffer_.empty() && idleLoop) {
+    // The caller is looping on an empty keyboard: sleep until input instead of spinning.
+    sleepUntil(hosts_.time.now() + kIdlePollSleep);
+    safePoint();
+  }
+  if (keyBuffer_.empty()) {
+    lastPollWasEmpty_ = true;
+    changesAtEmptyPoll_ = console_.changes();
+    return {};
+  }
+  lastPollWasEmpty_ = false;
+  const Key key = keyBuffer_.front();
+  keyBuffer_.pop_front();
+  return key.text();
+}
+
+std::optional<Key> Machine::waitForLineKey() {
+  readHostInput();
+  if (keyBuffer_.empty()) {
+    sleepUntil(hosts_.time.now() + kIdlePollSleep);
+    readHostInput();
+  }
+  if (keyBuffer_.empty()) return std::nullopt;
+  const Key key = keyBuffer_.front();
+  keyBuffer_.pop_front();
+  return key;
+}
+
+std::string Machine::inputLine(std::string_view prompt) {
+  console_.printText(prompt);
+  console_.setCursorVisible(true);
+  std::string line;
+  // Where each echoed character was written, to rub it out again.
+  struct Place {
+    int row;
+    int column;
+  };
+  std::vector<Place> places;
+  auto eraseLast = [&] {
+    const Place place = places.back();
+    places.pop_back();
+    line.pop_back();
+    if (place.row < 1) return;  // scrolled off the top
+    console_.locate(place.row, place.column);
+    console_.printText(" ");
+    console_.locate(place.row, place.column);
+  };
+  for (;;) {
+    const auto key = waitForLineKey();
+    if (!key) continue;
+    if (key->code == code::kEnter) break;
+    if (key->code == code::kBackspace || *key == Key::extended(scan::kLeft)) {
+      if (!line.empty()) eraseLast();
+    } else if (key->code == code::kEscape) {
+      while (!line.empty()) eraseLast();
+    } else if (!key->isExtended() && key->code >= code::kSpace &&
+               line.size() < static_cast<std::size_t>(kMaxInputLine)) {
+      const auto scrollsBefore = console_.scrolls();
+      places.push_back(Place{console_.cursorRow(), console_.cursorColumn()});
+      line += static_cast<char>(key->code);
+      console_.printText(std::string(1, static_cast<char>(key->code)));
+      if (console_.scrolls() != scrollsBefore) {
+        for (Place& place : places) --place.row;
+      }
+    }
+    // Other control codes and extended keys mean nothing in a typed line.
+  }
+  console_.setCursorVisible(false);
+  safePoint();
+  const auto first = line.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  const auto comma = line.find(',', first);
+  return line.substr(first, comma == std::string::npos ? std::string::npos : comma - first);
+}
+
+void Machine::onFunctionKey(int n, Handler handler) {
+  functionTraps_[static_cast<std::size_t>(checkedKeyNumber(n))].handler = std::move(handler);
+}
+
+void Machine::functionKeyOn(int n) { functionTraps_[static_cast<std::size_t>(checkedKeyNumber(n))].on = true; }
+
+void Machine::functionKeyOff(int n) {
+  Trap& trap = functionTraps_[static_cast<std::size_t>(checkedKeyNumber(n))];
+  trap.on = false;
+  trap.pending = false;
+}
+
+bool Machine::functionKeyIsOn(int n) const { return functionTraps_[static_cast<std::size_t>(checkedKeyNumber(n))].on; }
+
+// ---------------------------------------------------------------- timer
+
+void Machine::onTimer(int secondsPeriod, Handler handler) {
+  timerPeriod_ = std::chrono::seconds(std::clamp(secondsPeriod, 1, 86400));
+  timer_.handler = std::move(handler);
+}
+
+void Machine::timerOn() {
+  if (!timer_.on) timerDue_ = hosts_.time.now() + timerPeriod_;
+  timer_.on = true;
+}
+
+void Machine::timerOff() {
+  timer_.on = false;
+  timer_.pending = false;
+}
+
+void Machine::unbindAllTraps() {
+  for (Trap& trap : functionTraps_) {
+    trap.handler = nullptr;
+    trap.on = false;
+    trap.pending = false;
+  }
+  timer_.handler = nullptr;
+  timer_.on = false;
+  timer_.pending = false;
+}
+
+// ---------------------------------------------------------------- clock
+
+std::string Machine::timeOfDay() {
+  const int total = ((hosts_.time.secondsOfDay() % 86400) + 86400) % 86400;
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d", total / 3600, total / 60 % 60, total % 60);
+  return text;
+}
+
+void Machine::pauseUnits(long units) {
+  if (units <= 0) return;
+  Nanos remaining = pacingUnit_ * units;
+  while (remaining > Nanos::zero()) {
+    const Nanos start = hosts_.time.now();
+    sleepUntil(start + remaining);
+    remaining -= hosts_.time.now() - start;
+    // Measured before the safe point, so a handler's time does not count.
+    safePoint();
+  }
+}
+
+// ---------------------------------------------------------------- sound
+
+void Machine::dropEndedSegments() {
+  const Nanos now = hosts_.time.now();
+  while (!segmentEnds_.empty() && segmentEnds_.front() <= now) segmentEnds_.pop_front();
+}
+
+void Machine::waitUntilTime(Nanos target) {
+  while (hosts_.time.now() < target) {
+    sleepUntil(target);
+    readHostInput();
+  }
+}
+
+void Machine::waitForQueueRoom() {
+  dropEndedSegments();
+  while (segmentEnds_.size() >= kToneQueueLength) {
+    waitUntilTime(segmentEnds_.front());
+    dropEndedSegments();
+  }
+}
+
+void Machine::queueSegment(double frequencyHz, Nanos duration) {
+  if (duration <= Nanos::zero()) return;
+  const Nanos start = std::max(queueEnd_, hosts_.time.now());
+  queueEnd_ = start + duration;
+  if (frequencyHz <= 0) return;  // silence is a gap in the schedule, not a segment
+  waitForQueueRoom();
+  segmentEnds_.push_back(queueEnd_);
+  hosts_.tones.play(ToneSegment{frequencyHz, start, duration});
+}
+
+void Machine::tone(double frequencyHz, double durationTicks) {
+  if (!(durationTicks > 0)) return;  // negative, zero or not a number: nothing to play
+  durationTicks = std::min(durationTicks, kMaxDurationTicks);
+  // A pitch the speaker cannot make keeps its time as silence.
+  const bool audible = frequencyHz >= kMinFrequencyHz && frequencyHz <= kMaxFrequencyHz;
+  queueSegment(audible ? frequencyHz : 0, seconds(durationTicks * kTickSeconds));
+}
+
+void Machine::playMusic(std::string_view music) {
+  const std::vector<Note> notes = music_.parse(music);
+  if (notes.empty()) return;
+  for (const Note& note : notes) {
+    if (note.frequencyHz > 0) {
+      queueSegment(note.frequencyHz, seconds(note.soundSeconds));
+      queueSegment(0, seconds(note.silenceSeconds));
+    } else {
+      queueSegment(0, seconds(note.silenceSeconds));
+    }
+  }
+  // Back to the game when the last note is about to end: its sound is over.
+  waitUntilTime(queueEnd_ - seconds(notes.back().frequencyHz > 0 ? notes.back().silenceSeconds : 0));
+}
+
+// ---------------------------------------------------------------- random
+
+float Machine::randomUnit() {
+  if (!scriptedRandom_.empty()) {
+    const float value = scriptedRandom_.front();
+    scriptedRandom_.pop_front();
+    return value;
+  }
+  // PCG32: small, fast and uniform enough for a die.
+  const std::uint64_t old = randomState_;
+  randomState_ = old * 6364136223846793005ULL + 1442695040888963407ULL;
+  const auto xorshifted = static_cast<std::uint32_t>(((old >> 18U) ^ old) >> 27U);
+  const auto rot = static_cast<int>(old >> 59U);
+  const std::uint32_t bits = std::rotr(xorshifted, rot);
+  return static_cast<float>(bits >> 8) * (1.0F / 16777216.0F);
+}
+
+void Machine::seedRandom(double seed) {
+  randomState_ = std::bit_cast<std::uint64_t>(seed) ^ 0x853c49e6748fea9bULL;
+  randomUnit();
+}
+
+void Machine::scriptRandom(std::vector<float> values) {
+  scriptedRandom_.insert(scriptedRandom_.end(), values.begin(), values.end());
+}
+
+void Machine::endProgram() {
+  hosts_.tones.stop();
+  throw ProgramEnd{};
+}
+
+}  // namespace quendarilo::platform

@@ -1,0 +1,1 @@
+// PLACEHOLDER: the terminal host goes here.

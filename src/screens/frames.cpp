@@ -1,0 +1,44 @@
+// Every border of every screen: an outline of line-drawing characters,
+// drawn one character at a time so a frame drawn in view shows as a sweep.
+#include <string>
+
+#include "state/game.h"
+
+namespace quendarilo {
+
+namespace {
+void putAt(platform::Machine& machine, int row, int column, int code) {
+  machine.locate(row, column);
+  machine.printText(std::string(1, static_cast<char>(code)));
+}
+}  // namespace
+
+void Game::drawFrame(const FrameParams& frame) {
+  const int bottom = frame.top + frame.height - 1;
+  const int right = frame.left + frame.width - 1;
+  putAt(machine, frame.top, frame.left, frame.topLeft);
+  for (int column = frame.left + 1; column <= right - 1; ++column) putAt(machine, frame.top, column, frame.horizontal);
+  putAt(machine, frame.top, right, frame.topRight);
+  for (int row = frame.top + 1; row <= bottom - 1; ++row) {
+    putAt(machine, row, frame.left, frame.vertical);
+    putAt(machine, row, right, frame.vertical);
+  }
+  putAt(machine, bottom, frame.left, frame.bottomLeft);
+  for (int column = frame.left + 1; column <= right - 1; ++column) putAt(machine, bottom, column, frame.horizontal);
+  putAt(machine, bottom, right, frame.bottomRight);
+  machine.locate(1, 1);
+}
+
+void Game::drawCentredFrame(FrameParams& frame) {
+  frame.topLeft = 201;
+  frame.topRight = 187;
+  frame.horizontal = 205;
+  frame.vertical = 186;
+  frame.bottomLeft = 200;
+  frame.bottomRight = 188;
+  frame.top = 13 - frame.height / 2;
+  frame.left = frame.screenWidth / 2 + 1 - frame.width / 2;
+  drawFrame(frame);
+}
+
+}  // namespace quendarilo

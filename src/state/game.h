@@ -1,0 +1,131 @@
+// The game: one GameState and the routines that play it on the machine.
+// Routines take no arguments: they read the shared values their caller set
+// (msgRow and msg, pauseCount, curSeat, curMarble, ...) and leave their
+// results in the state. The definitions live in one file per subsystem.
+#pragma once
+
+#include <string>
+
+#include "platform/machine.h"
+#include "state/game_state.h"
+
+namespace quendarilo {
+
+// Leaves the interrupted code for a new game (a confirmed F2).
+struct NewGameRequested {};
+// Leaves the title sequence for game setup (a key during the title).
+struct TitleSkipped {};
+
+// The outline of one frame.
+struct FrameParams {
+  int screenWidth = 40;
+  int width = 0;
+  int height = 0;
+  int top = 1;
+  int left = 1;
+  int topLeft = 201;
+  int topRight = 187;
+  int horizontal = 205;
+  int vertical = 186;
+  int bottomLeft = 200;
+  int bottomRight = 188;
+};
+
+class Game {
+ public:
+  explicit Game(platform::Machine& machine) : machine(machine) {}
+
+  // Program entry: the title once, then games until the players quit, which
+  // ends in platform::ProgramEnd.
+  void setupGame();
+  // Games one after another from the restart point (no title).
+  void playGames();
+
+  platform::Machine& machine;
+  GameState state;
+  std::string titleWord = "QUENDARILO";
+
+  // Setup (flow/setup.cpp).
+  void newGameRestart();
+  void loadColourTable();
+  void drawBoard();  // loads the other board tables as it draws (state/board.cpp)
+  void askPlayerCount();
+  void askPlayerNames();
+
+  // Roll-off and turns (flow/rolloff.cpp, flow/turns.cpp).
+  void rollOff();
+  void turnCycle();
+  void rollDie();
+  void selectMove();
+
+  // Prompts (flow/prompts.cpp).
+  void showCentred();
+  void showCentredWide();
+  std::string waitYesNo();
+  std::string waitAnyKey();
+  void emptyKeyboard();
+
+  // Move rules (rules/).
+  void computeLegalMoves();
+  void chooseMarble();
+  void dispatchMove();
+
+  // Move execution (moves/).
+  void moveAlongTrack();
+  void moveIntoHome();
+  void moveInsideHome();
+  void restoreLeftCell(int step);
+  void moveOutOfBase();
+  void checkCapture();
+
+  // Standings (standings/).
+  void updateStandings();
+  void drawStandingsBox();
+
+  // Sound and pacing (sound/).
+  void pause();
+  void playStepSound();
+  void playErrorSound();
+  void playCaptureSound();
+  void playDiceSound();
+  void playHomeTune();
+  void playFinishTune();
+
+  // Frames (screens/frames.cpp).
+  void drawFrame(const FrameParams& frame);
+  void drawCentredFrame(FrameParams& frame);
+
+  // Function keys and help (screens/keys.cpp, screens/help.cpp).
+  void installKeyTraps();
+  void allKeysOn();
+  void allKeysOff();
+  void screenKeysOn();
+  void screenKeysOff();
+  void screenKeysAndF3On();
+  void soundKeysOn();
+  void soundKeysOff();
+  void optionKeysOn();
+  void optionKeysOff();
+  void drawHelpPage();
+  void onHelpKey();
+  void onNewGameKey();
+  void onSoundKey();
+  void onDiceSoundKey();
+  void onMarbleSoundKey();
+  void onErrorSoundKey();
+
+  // Instructions (screens/instructions.cpp).
+  void buildInstructionPages();
+  void drawInstructionPanel();
+  void onInstructionsKey();
+
+  // Quit (screens/quit.cpp).
+  void askQuit();
+  void showClosingNotice();
+
+  // Title (screens/title.cpp).
+  void playTitle();
+  void titleSkipCheck();
+};
+
+}  // namespace quendarilo

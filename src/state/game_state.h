@@ -1,0 +1,92 @@
+// Everything one game knows, in one value. Tables count from 1 as the game
+// does (seats, marbles and home places 1..4, cells 1..89); index 0 is unused.
+// A restart is `state = GameState{}`: every value 0 or empty.
+#pragma once
+
+#include <array>
+#include <string>
+
+namespace quendarilo {
+
+inline constexpr int kSeats = 4;
+inline constexpr int kMarbles = 4;
+inline constexpr int kCells = 89;
+inline constexpr int kTrackCells = 56;
+inline constexpr int kLastBaseCell = 72;
+inline constexpr int kCentreCell = 89;
+inline constexpr int kMarbleChar = 254;
+inline constexpr int kBlockChar = 219;
+
+// Display pages.
+inline constexpr int boardPage = 0;
+inline constexpr int coverPage = 1;
+inline constexpr int helpPage = 2;
+inline constexpr int dialogPage = 3;
+inline constexpr int firstInstructionPage = 4;
+inline constexpr int setupPage = 7;
+
+enum MoveKind : int { NoMove = 0, LeaveBase = 1, TrackMove = 2, EnterHome = 3, HomeMove = 4 };
+
+using SeatTable = std::array<int, kSeats + 1>;
+using MarbleTable = std::array<std::array<int, kMarbles + 1>, kSeats + 1>;
+
+struct GameState {
+  int seatCount = 0;
+  int marbleCount = 0;
+  int playerCount = 0;
+  std::array<std::string, kSeats + 1> seatName{};
+  SeatTable seatColour{};
+  SeatTable startSquare{};
+  SeatTable entrySquare{};
+  MarbleTable baseCell{};
+  MarbleTable homeCell{};
+  MarbleTable marblePos{};
+  SeatTable seatFinished{};
+  SeatTable lastMarble{};
+  std::array<std::array<int, 3>, kCells + 1> cellScreen{};  // [cell][1] row, [cell][2] column
+
+  int curSeat = 0;
+  int dieValue = 0;
+  int rolledSix = 0;
+  int curMarble = 0;
+  std::array<int, kMarbles + 1> marbleMovable{};
+  std::array<int, kMarbles + 1> marbleMoveKind{};
+  int movableCount = 0;
+  int bestRoll = 0;
+  int firstSeat = 0;
+  int gameOver = 0;
+  int afterGame = 0;
+
+  // Finishing order.
+  int finishedCount = 0;
+  int marblesHome = 0;
+
+  // Sound options: 1 means off.
+  int soundDisabled = 0;
+  int diceSoundOff = 0;
+  int marbleSoundOff = 0;
+  int errorSoundOff = 0;
+
+  // Help page.
+  int helpShowing = 0;
+  int helpBuilt = 0;
+
+  // Arguments of the message and pause routines, set by each caller.
+  int msgRow = 0;
+  std::string msg;
+  long pauseCount = 0;
+
+  // Step memory of a marble walk.
+  int underColour = 0;
+  int underChar = 0;
+
+  friend bool operator==(const GameState&, const GameState&) = default;
+};
+
+// Is seat s in play in a game of playerCount players?
+constexpr bool seatInPlay(int playerCount, int seat) {
+  if (playerCount == 2) return seat == 1 || seat == 3;
+  return seat >= 1 && seat <= playerCount;
+}
+
+}  // namespace quendarilo
