@@ -71,7 +71,10 @@ int Headless::secondsOfDay() {
   return baseSecondsOfDay_ + static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(now_).count());
 }
 
-void Headless::present(const Console&) { ++presents_; }
+void Headless::present(const Console& console) {
+  ++presents_;
+  if (presentHook_) presentHook_(console);
+}
 
 bool Headless::shows(std::string_view text) const {
   const Console& c = machine_->console();

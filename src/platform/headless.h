@@ -9,6 +9,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -62,6 +63,9 @@ class Headless final : public Display, public KeySource, public TimeSource, publ
   // attribute bytes (two hex digits a cell) a row.
   std::string dumpPage(int page) const;
   std::size_t presents() const { return presents_; }
+  // Called at every present (every safe point and before every wait); a test
+  // may check invariants there, or throw to stop the run.
+  void setPresentHook(std::function<void(const Console&)> hook) { presentHook_ = std::move(hook); }
 
   // Display, KeySource, ToneSink.
   void present(const Console& console) override;
@@ -85,6 +89,7 @@ class Headless final : public Display, public KeySource, public TimeSource, publ
   std::vector<ToneSegment> tones_;
   bool stopped_ = false;
   std::size_t presents_ = 0;
+  std::function<void(const Console&)> presentHook_;
   std::unique_ptr<Machine> machine_;
 };
 

@@ -1,0 +1,48 @@
+// A game on the headless machine, for scenario tests.
+#pragma once
+
+#include <string>
+
+#include "platform/headless.h"
+#include "state/game.h"
+
+namespace quendarilo::testing {
+
+// The random value that makes the die show `face` (1..6).
+inline float dieFace(int face) { return (static_cast<float>(face) - 1.0F) / 6.0F + 0.01F; }
+
+struct GameFixture {
+  platform::Headless headless;
+  Game game{headless.machine()};
+
+  platform::Machine& machine() { return headless.machine(); }
+  const platform::Console& console() const { return headless.console(); }
+
+  // Scripts die faces for the next rolls.
+  void rolls(std::initializer_list<int> faces) {
+    std::vector<float> values;
+    for (int face : faces) values.push_back(dieFace(face));
+    machine().scriptRandom(values);
+  }
+
+  // Runs games from the restart point until the script runs out (the game then
+  // waits for a key that never comes). Returns false if the program ended.
+  bool playUntilScriptEnds() {
+    try {
+      game.playGames();
+    } catch (const platform::ScriptStalled&) {
+      return true;
+    } catch (const platform::ProgramEnd&) {
+      return false;
+    }
+    return true;
+  }
+
+  // Text of a row of a page (CP437 bytes).
+  std::string row(int page, int rowNumber) const { return console().rowText(page, rowNumber); }
+  const platform::Cell& cell(int page, int rowNumber, int column) const {
+    return console().cell(page, rowNumber, column);
+  }
+};
+
+}  // namespace quendarilo::testing
