@@ -19,6 +19,7 @@ constexpr Nanos kIdlePollSleep = std::chrono::milliseconds(50);
 constexpr double kMaxDurationTicks = 65535;
 constexpr double kMinFrequencyHz = 37;
 constexpr double kMaxFrequencyHz = 32767;
+constexpr std::uint8_t kDeleteCode = 127;
 
 Nanos seconds(double s) { return duration_cast<Nanos>(std::chrono::duration<double>(s)); }
 
@@ -167,7 +168,7 @@ std::string Machine::inputLine(std::string_view prompt) {
       if (!line.empty()) eraseLast();
     } else if (key->code == code::kEscape) {
       while (!line.empty()) eraseLast();
-    } else if (!key->isExtended() && key->code >= code::kSpace &&
+    } else if (!key->isExtended() && key->code >= code::kSpace && key->code != kDeleteCode &&
                line.size() < static_cast<std::size_t>(kMaxInputLine)) {
       const auto scrollsBefore = console_.scrolls();
       places.push_back(Place{console_.cursorRow(), console_.cursorColumn()});
