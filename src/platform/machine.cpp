@@ -314,6 +314,10 @@ float Machine::randomUnit() {
     scriptedRandom_.pop_front();
     return value;
   }
+  return nextGenerated();
+}
+
+float Machine::nextGenerated() {
   // PCG32: small, fast and uniform enough for a die.
   const std::uint64_t old = randomState_;
   randomState_ = old * 6364136223846793005ULL + 1442695040888963407ULL;
@@ -325,7 +329,7 @@ float Machine::randomUnit() {
 
 void Machine::seedRandom(double seed) {
   randomState_ = std::bit_cast<std::uint64_t>(seed) ^ 0x853c49e6748fea9bULL;
-  randomUnit();
+  nextGenerated();  // mixes the seed in; scripted values stay queued
 }
 
 void Machine::scriptRandom(std::vector<float> values) {

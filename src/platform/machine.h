@@ -133,6 +133,7 @@ class Machine {
   void dropEndedSegments();
   void waitForQueueRoom();
   void checkTimer();
+  float nextGenerated();
 
   Hosts hosts_;
   Nanos pacingUnit_;

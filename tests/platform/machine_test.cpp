@@ -249,6 +249,7 @@ TEST_F(MachineTest, RandomUnitIsUniformOnZeroToOneAndReseedable) {
 
 TEST_F(MachineTest, ScriptedRandomValuesComeFirst) {
   machine.scriptRandom({0.5F, 0.25F});
+  machine.seedRandom(7);  // a game seeds after the test scripted its dice
   EXPECT_EQ(machine.randomUnit(), 0.5F);
   EXPECT_EQ(machine.randomUnit(), 0.25F);
 }

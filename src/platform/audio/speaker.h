@@ -1,0 +1,30 @@
+// The host's speaker: plays the machine's tone schedule as square waves on
+// ALSA's "default" device, or stays silent when there is no usable device.
+//
+// Rules:
+// - openSpeaker never fails and never prints: ALSA's error handler is
+//   silenced before ALSA is touched, and any failure to open or set up the
+//   device gives a SilentSpeaker.
+// - The clock must be the real monotonic clock: the speaker maps the schedule
+//   onto the device's samples by it. Open the speaker before the terminal.
+// - play() never waits for the device: the game's pace is the machine's
+//   schedule, never the sound card's.
+// - A device that fails later falls silent for the rest of the run.
+#pragma once
+
+#include <memory>
+
+#include "platform/host.h"
+
+namespace quendarilo::platform {
+
+// Consumes nothing and costs nothing; the machine's own schedule keeps time.
+class SilentSpeaker final : public ToneSink {
+ public:
+  void play(const ToneSegment&) override {}
+  void stop() override {}
+};
+
+std::unique_ptr<ToneSink> openSpeaker(TimeSource& clock);
+
+}  // namespace quendarilo::platform

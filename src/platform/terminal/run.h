@@ -1,0 +1,30 @@
+// Running a program of the machine on the real terminal, with every way out
+// leading back here: the program's own end, a stop signal, an error.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/host.h"
+#include "platform/machine.h"
+
+namespace quendarilo::terminal {
+
+// Exit statuses besides 0 and 128 + a signal.
+inline constexpr int kExitError = 1;
+inline constexpr int kExitUsage = 2;
+
+// Checks the terminal (stdin, stdout, TERM) and sets the character locale.
+// Prints one line on stderr and returns false when the program cannot run;
+// nothing is sent to the terminal then.
+bool terminalUsable(const std::string& programName);
+
+// Starts the terminal on stdin and stdout, runs `program` on a machine over it
+// and gives the terminal back. Returns the exit status: 0 when the program
+// ends (platform::ProgramEnd or returning), 128 + the signal on a stop signal,
+// 1 with the message on stderr when an exception escapes, 2 when the
+// terminal cannot be used. Call terminalUsable first.
+int runOnTerminal(const std::string& programName, platform::ToneSink& tones, platform::Nanos pacingUnit,
+                  const std::function<void(platform::Machine&)>& program);
+
+}  // namespace quendarilo::terminal
