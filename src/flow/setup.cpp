@@ -1,13 +1,150 @@
-// PLACEHOLDER: replaced by the real routines.
-#include <stdexcept>
+// The start of every game: a clean state, the pages prepared, the board drawn
+// behind a cover, then the player count and the names. Faults at the prompts
+// are told on the screen only, and the same question is asked again.
+#include <string>
 
 #include "state/game.h"
 
 namespace quendarilo {
 
-void Game::newGameRestart() { throw std::logic_error("newGameRestart is not built yet"); }
-void Game::loadColourTable() { throw std::logic_error("loadColourTable is not built yet"); }
-void Game::askPlayerCount() { throw std::logic_error("askPlayerCount is not built yet"); }
-void Game::askPlayerNames() { throw std::logic_error("askPlayerNames is not built yet"); }
+namespace {
+
+constexpr std::size_t kMaxNameLength = 8;
+constexpr int kMessageRow = 20;
+constexpr int kBlinkingGrey = 23;
+constexpr long kErrorPauseUnits = 800;
+
+// The numeric value of a key's text: a digit gives its value, anything else 0.
+int keyValue(const std::string& key) {
+  if (key.size() == 1 && key[0] >= '0' && key[0] <= '9') return key[0] - '0';
+  return 0;
+}
+
+// Only a to z change; everything else a player typed stays as it is.
+std::string upperCase(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+}  // namespace
+
+void Game::newGameRestart() {
+  // Nothing of an earlier game survives, not even the sound switches.
+  state = GameState{};
+  machine.unbindAllTraps();
+
+  machine.setTextMode();
+  machine.clearPage();
+  machine.selectPages(helpPage, boardPage);
+  machine.clearPage();
+  machine.selectPages(boardPage, boardPage);
+
+  const std::string time = machine.timeOfDay();
+  machine.seedRandom(std::stoi(time.substr(time.size() - 2)));
+
+  state.seatCount = kSeats;
+  state.marbleCount = kMarbles;
+  state.pauseCount = 100;
+  allKeysOff();
+
+  machine.selectPages(coverPage, boardPage);
+  machine.clearPage();
+  machine.setColor(31);
+  state.msgRow = 13;
+  state.msg = "One moment please...";
+  showCentred();
+  machine.selectPages(coverPage, coverPage);
+
+  loadColourTable();
+  buildInstructionPages();
+  machine.selectPages(boardPage, coverPage);
+  drawBoard();
+
+  machine.selectPages(coverPage, coverPage);
+  machine.clearPage();
+  machine.selectPages(setupPage, coverPage);
+  machine.clearPage();
+
+  askPlayerCount();
+  askPlayerNames();
+  rollOff();
+  turnCycle();
+}
+
+void Game::askPlayerCount() {
+  machine.setColor(2, 0);
+  FrameParams frame;
+  frame.screenWidth = 40;
+  frame.height = 5;
+  frame.width = 28;
+  drawCentredFrame(frame);
+  machine.setColor(15);
+  machine.locate(13, 9);
+  machine.printText("How many PLAYERS  (2-4)?");
+  machine.selectPages(setupPage, setupPage);
+
+  allKeysOn();
+  int count = 0;
+  while (count < 2 || count > 4) count = keyValue(machine.pollKey());
+  state.playerCount = count;
+}
+
+void Game::askPlayerNames() {
+  allKeysOff();
+  machine.clearPage();
+  machine.selectPages(setupPage, coverPage);
+
+  machine.setColor(15, 0);
+  FrameParams frame;
+  frame.screenWidth = 40;
+  frame.height = 7;
+  frame.width = 28;
+  drawCentredFrame(frame);
+  machine.selectPages(setupPage, setupPage);
+  allKeysOn();
+
+  for (int player = 1; player <= state.playerCount; ++player) {
+    // Two players sit face to face: the second takes the red corner.
+    const int seat = state.playerCount == 2 && player == 2 ? 3 : player;
+    machine.setColor(state.seatColour[seat]);
+    machine.locate(12, 9);
+    machine.printText("Enter name of player #");
+    machine.printNumber(player);
+
+    std::string name;
+    for (;;) {
+      machine.locate(14, 10);
+      machine.printText(std::string(24, ' '));
+      machine.locate(kMessageRow, 5);
+      machine.printText(std::string(35, ' '));
+      machine.setColor(7);
+      machine.locate(14, 9);
+      name = machine.inputLine(">");
+
+      if (name.size() > kMaxNameLength) {
+        state.msgRow = kMessageRow;
+        machine.setColor(kBlinkingGrey);
+        state.msg = "- To many letters! -";
+        showCentred();
+        playErrorSound();
+        state.pauseCount = kErrorPauseUnits;
+        pause();
+      }
+      if (name.empty()) {
+        state.msgRow = kMessageRow;
+        machine.setColor(kBlinkingGrey);
+        state.msg = "- Enter at least one letter! -";
+        showCentred();
+        playErrorSound();
+        state.pauseCount = kErrorPauseUnits;
+        pause();
+      }
+      if (!name.empty() && name.size() <= kMaxNameLength) break;
+    }
+    state.seatName[seat] = upperCase(name);
+  }
+}
 
 }  // namespace quendarilo

@@ -1,10 +1,150 @@
-// PLACEHOLDER: replaced by the real routines.
-#include <stdexcept>
+// The board tables loaded into the game state, and the board page drawn while
+// they load: each cell is drawn as soon as its place is known, each marble as
+// soon as its base cell is. The board page is drawn whole only here, once per
+// game; after that only single cells change.
+#include <cassert>
+#include <string>
 
+#include "state/board_tables.h"
 #include "state/game.h"
 
 namespace quendarilo {
 
-void Game::drawBoard() { throw std::logic_error("drawBoard is not built yet"); }
+namespace {
+
+void putAt(platform::Machine& machine, int row, int column, int code) {
+  machine.locate(row, column);
+  machine.printText(std::string(1, static_cast<char>(code)));
+}
+
+// The three sides of a seat's home column that do not face its entry square.
+struct HomeFrame {
+  int colour;
+  bool vertical;  // the column runs down the screen (seats 1 and 3)
+  int first;      // first row (vertical) or column of the two side walls
+  int last;
+  int sideA;  // the two side walls: columns (vertical) or rows
+  int sideB;
+  int closingRow;
+  int closingColumn;
+};
+
+// The colours equal the seat colours but are fixed: the frames are part of
+// the board's picture, not of the seats.
+constexpr HomeFrame kHomeFrames[] = {
+    {1, true, 4, 8, 9, 11, 8, 10},
+    {2, false, 12, 16, 9, 11, 10, 12},
+    {4, true, 12, 16, 9, 11, 12, 10},
+    {5, false, 4, 8, 9, 11, 10, 8},
+};
+
+constexpr int kStatusDividerRow = 22;
+
+}  // namespace
+
+void Game::loadColourTable() {
+  assert(state.seatCount <= kSeats);
+  for (int seat = 1; seat <= state.seatCount; ++seat) state.seatColour[seat] = board::kColourTable[seat - 1];
+}
+
+void Game::drawBoard() {
+  assert(state.seatCount <= kSeats && state.marbleCount <= kMarbles);
+  GameState& s = state;
+
+  machine.setColor(std::nullopt, 0);
+  machine.clearPage();
+  machine.setColor(7, 0);
+
+  FrameParams boardFrame;
+  boardFrame.width = 19;
+  boardFrame.height = 19;
+  boardFrame.top = 1;
+  boardFrame.left = 1;
+  boardFrame.topLeft = 218;
+  boardFrame.topRight = 191;
+  boardFrame.horizontal = 196;
+  boardFrame.vertical = 179;
+  boardFrame.bottomLeft = 192;
+  boardFrame.bottomRight = 217;
+  drawFrame(boardFrame);
+
+  machine.setColor(8, 0);
+  for (int row = 2; row <= 18; ++row) {
+    for (int column = 2; column <= 18; ++column) putAt(machine, row, column, kBlockChar);
+  }
+
+  // Every cell first shows as an empty hole.
+  machine.setColor(7, 0);
+  for (int cell = 1; cell <= kCells; ++cell) {
+    const board::GridPlace place = board::kCellCoordinateTable[static_cast<std::size_t>(cell - 1)];
+    s.cellScreen[cell][1] = place.row + board::kGridToScreen;
+    s.cellScreen[cell][2] = place.column + board::kGridToScreen;
+    putAt(machine, s.cellScreen[cell][1], s.cellScreen[cell][2], kMarbleChar);
+  }
+
+  // All sixteen marbles, also those of seats nobody will play: the player
+  // count is asked only later.
+  std::size_t next = 0;
+  for (int seat = 1; seat <= s.seatCount; ++seat) {
+    for (int marble = 1; marble <= s.marbleCount; ++marble) {
+      const int cell = board::kBaseCellTable[next++];
+      s.baseCell[seat][marble] = cell;
+      s.marblePos[seat][marble] = cell;
+      machine.setColor(s.seatColour[seat], 0);
+      putAt(machine, s.cellScreen[cell][1], s.cellScreen[cell][2], kMarbleChar);
+    }
+  }
+
+  next = 0;
+  for (int seat = 1; seat <= s.seatCount; ++seat) {
+    for (int place = 1; place <= s.marbleCount; ++place) s.homeCell[seat][place] = board::kHomeCellTable[next++];
+  }
+
+  for (int seat = 1; seat <= kSeats; ++seat) s.startSquare[seat] = board::kStartSquareTable[seat - 1];
+  for (int seat = 1; seat <= kSeats; ++seat) s.entrySquare[seat] = board::kEntrySquareTable[seat - 1];
+  for (int seat = 1; seat <= kSeats; ++seat) {
+    const int cell = s.startSquare[seat];
+    machine.setColor(s.seatColour[seat], 0);
+    putAt(machine, s.cellScreen[cell][1], s.cellScreen[cell][2], 's');
+    s.lastMarble[seat] = 1;
+  }
+
+  for (const HomeFrame& frame : kHomeFrames) {
+    machine.setColor(frame.colour, 0);
+    for (int along = frame.first; along <= frame.last; ++along) {
+      if (frame.vertical) {
+        putAt(machine, along, frame.sideA, kBlockChar);
+        putAt(machine, along, frame.sideB, kBlockChar);
+      } else {
+        putAt(machine, frame.sideA, along, kBlockChar);
+        putAt(machine, frame.sideB, along, kBlockChar);
+      }
+    }
+    putAt(machine, frame.closingRow, frame.closingColumn, kBlockChar);
+  }
+
+  machine.setColor(6, 0);
+  FrameParams statusPanel;
+  statusPanel.top = 20;
+  statusPanel.left = 1;
+  statusPanel.height = 5;
+  statusPanel.width = 39;
+  drawFrame(statusPanel);
+  putAt(machine, kStatusDividerRow, 1, 199);
+  for (int column = 2; column <= 38; ++column) putAt(machine, kStatusDividerRow, column, 196);
+  putAt(machine, kStatusDividerRow, 39, 182);
+
+  machine.setColor(7, 0);
+  machine.locate(2, 22);
+  machine.printText("F1-HELP  F10-QUIT");
+
+  machine.setColor(3, 0);
+  FrameParams keyHintBox;
+  keyHintBox.top = 1;
+  keyHintBox.left = 20;
+  keyHintBox.height = 3;
+  keyHintBox.width = 20;
+  drawFrame(keyHintBox);
+}
 
 }  // namespace quendarilo
