@@ -98,8 +98,9 @@ std::optional<Device> openDefaultDevice() {
 //   runs ahead of real time by more than the device's buffer, whatever rate
 //   the device consumes at.
 // - With nothing to play the thread stops the stream and sleeps until play()
-//   wakes it: an idle game costs no CPU. A restarted stream picks up at the
-//   present, behind a cushion of silence.
+//   wakes it: an idle game costs no CPU. A restarted stream picks up where
+//   its first sound starts (the present, unless the wake-up was late),
+//   behind a cushion of silence.
 // - play() and stop() only touch the queue under the mutex; the device is
 //   touched by the writer thread alone.
 // - Any device error that recovery cannot mend makes the speaker silent.
@@ -167,7 +168,11 @@ class AlsaSpeaker final : public ToneSink {
           wake_.wait(lock);
           continue;
         }
-        next_ = synth_.sampleAt(clockNow());
+        // From the first sound's start, so a late wake-up delays it rather than cutting its beginning off.
+        const Nanos now = clockNow();
+        Nanos from = now;
+        for (const ToneSegment& s : pending_) from = std::min(from, s.start);
+        next_ = synth_.sampleAt(std::max(from, now - kMaxLag));
         streaming_ = true;
         silentSince.reset();
       }
