@@ -1,16 +1,220 @@
-// PLACEHOLDER: replaced by the real routines.
-#include <stdexcept>
+// The help page and the handlers of F1 to F6.
+//
+// The help page lives on its own page, drawn in advance and redrawn by every
+// option change, so F1 only flips to it. Handlers never draw on the board
+// page while a game goes on: putting the board back is selecting page 0.
+// Only the help page lets other handlers (F3 to F7) run on top of it; every
+// other handler first switches off each key whose handler could start.
+#include <string>
 
 #include "state/game.h"
 
 namespace quendarilo {
 
-void Game::drawHelpPage() { throw std::logic_error("drawHelpPage is not built yet"); }
-void Game::onHelpKey() { throw std::logic_error("onHelpKey is not built yet"); }
-void Game::onNewGameKey() { throw std::logic_error("onNewGameKey is not built yet"); }
-void Game::onSoundKey() { throw std::logic_error("onSoundKey is not built yet"); }
-void Game::onDiceSoundKey() { throw std::logic_error("onDiceSoundKey is not built yet"); }
-void Game::onMarbleSoundKey() { throw std::logic_error("onMarbleSoundKey is not built yet"); }
-void Game::onErrorSoundKey() { throw std::logic_error("onErrorSoundKey is not built yet"); }
+namespace {
+
+constexpr int kKeyColumn = 4;
+
+// The shared message arguments belong to whatever the game was doing when a
+// handler cut in; they are put back when the handler returns.
+class KeepMessage {
+ public:
+  explicit KeepMessage(GameState& state) : state_(state), row_(state.msgRow), msg_(state.msg) {}
+  ~KeepMessage() {
+    state_.msgRow = row_;
+    state_.msg = msg_;
+  }
+  KeepMessage(const KeepMessage&) = delete;
+  KeepMessage& operator=(const KeepMessage&) = delete;
+
+ private:
+  GameState& state_;
+  int row_;
+  std::string msg_;
+};
+
+struct KeyLineColours {
+  int text;
+  int key;
+  int value;
+};
+
+}  // namespace
+
+void Game::drawHelpPage() {
+  KeepMessage keep(state);
+  if (state.helpShowing == 0) {
+    if (state.helpBuilt == 0) {
+      state.helpBuilt = 1;
+      machine.selectPages(helpPage, coverPage);
+    } else {
+      machine.selectPages(helpPage, boardPage);
+    }
+    machine.setColor(5);
+    FrameParams frame;
+    frame.screenWidth = 40;
+    frame.width = 38;
+    frame.height = 22;
+    drawCentredFrame(frame);
+    const int right = frame.left + frame.width - 1;
+    for (int row : {4, 21}) {
+      // Tee (204), double line (205), tee (185).
+      machine.locate(row, frame.left);
+      machine.printText("\xCC");
+      machine.printText(std::string(static_cast<std::size_t>(frame.width - 2), '\xCD'));
+      machine.locate(row, right);
+      machine.printText("\xB9");
+    }
+    machine.setColor(4);
+    state.msgRow = 3;
+    state.msg = "{ H E L P }";
+    showCentred();
+    machine.setColor(7);
+    state.msgRow = 22;
+    state.msg = "<< Press any key >>";
+    showCentred();
+  }
+
+  const KeyLineColours plain{7, 14, 15};
+  // With all sound off the three single switches stay listed, greyed.
+  const KeyLineColours options = state.soundDisabled == 1 ? KeyLineColours{8, 8, 8} : plain;
+
+  const auto keyLine = [this](int row, const char* key, const char* description, KeyLineColours colours) {
+    machine.locate(row, kKeyColumn);
+    machine.setColor(colours.text);
+    machine.printText("<");
+    machine.setColor(colours.key);
+    machine.printText(key);
+    machine.setColor(colours.text);
+    machine.printText(description);
+  };
+  // A set option shows "[" and its longer value; a cleared one " [" and the
+  // shorter one, so both end in the same column.
+  const auto value = [this](int option, const char* whenSet, const char* whenCleared, KeyLineColours colours) {
+    machine.setColor(colours.text);
+    machine.printText(option == 1 ? "[" : " [");
+    machine.setColor(colours.value);
+    machine.printText(option == 1 ? whenSet : whenCleared);
+    machine.setColor(colours.text);
+    machine.printText("]");
+  };
+
+  keyLine(7, "F1", ">  - Help screen", plain);
+  keyLine(8, "F2", ">  - New game", plain);
+  keyLine(9, "F3", ">  - Sound is       ", plain);
+  value(state.soundDisabled, "DISABLED", "ENABLED", plain);
+  keyLine(10, "F4", ">  - Dice sound          ", options);
+  value(state.diceSoundOff, "OFF", "ON", options);
+  keyLine(11, "F5", ">  - Marble sound        ", options);
+  value(state.marbleSoundOff, "OFF", "ON", options);
+  keyLine(12, "F6", ">  - Error sound         ", options);
+  value(state.errorSoundOff, "OFF", "ON", options);
+  keyLine(13, "F7", ">  - Instructions", plain);
+  keyLine(14, "F8", ">  -                   ", plain);
+  keyLine(15, "F9", ">  -                   ", plain);
+  keyLine(16, "F10", "> - Quit the game", plain);
+
+  if (state.helpShowing == 0) machine.selectPages(boardPage, boardPage);
+}
+
+void Game::onHelpKey() {
+  screenKeysOff();
+  state.helpShowing = 1;
+  machine.selectPages(helpPage, helpPage);
+  // Only a key pressed while the page is up closes it. F3 to F7 keep their
+  // traps, so their handlers run on top of the page instead of closing it.
+  emptyKeyboard();
+  while (machine.pollKey().empty()) {
+  }
+  machine.selectPages(boardPage, boardPage);
+  state.helpShowing = 0;
+  screenKeysOn();
+}
+
+void Game::onNewGameKey() {
+  KeepMessage keep(state);
+  allKeysOff();
+  machine.selectPages(dialogPage, boardPage);
+  machine.setColor(1, 0);
+  FrameParams frame;
+  frame.screenWidth = 40;
+  frame.width = 28;
+  frame.height = 5;
+  drawCentredFrame(frame);
+  machine.setColor(15, 0);
+  state.msgRow = 13;
+  state.msg = "Start a new game  (Y/N)?";
+  showCentred();
+  machine.selectPages(dialogPage, dialogPage);
+  const std::string answer = waitYesNo();
+  machine.clearPage();
+  if (answer == "Y" || answer == "y") {
+    // The board is wiped behind the blank question page, then the whole
+    // interrupted game is abandoned for a fresh setup.
+    machine.selectPages(boardPage, dialogPage);
+    machine.clearPage();
+    machine.selectPages(boardPage, boardPage);
+    throw NewGameRequested{};
+  }
+  machine.selectPages(boardPage, boardPage);
+  allKeysOn();
+}
+
+void Game::onSoundKey() {
+  machine.functionKeyOff(7);
+  if (state.helpShowing == 0) {
+    allKeysOff();
+  } else {
+    soundKeysOff();
+  }
+  if (state.soundDisabled == 0) {
+    state.soundDisabled = 1;
+    optionKeysOff();
+  } else {
+    state.soundDisabled = 0;
+    optionKeysOn();
+  }
+  drawHelpPage();
+  // While all sound is off the three single switches stay off.
+  if (state.soundDisabled == 0) {
+    if (state.helpShowing == 0) {
+      allKeysOn();
+    } else {
+      soundKeysOn();
+    }
+  } else {
+    if (state.helpShowing == 0) {
+      screenKeysAndF3On();
+    } else {
+      machine.functionKeyOn(3);
+    }
+  }
+  machine.functionKeyOn(7);
+}
+
+namespace {
+// F4 to F6 differ only in the option they flip.
+void flipOption(Game& game, int GameState::*option) {
+  game.machine.functionKeyOff(7);
+  if (game.state.helpShowing == 0) {
+    game.allKeysOff();
+  } else {
+    game.soundKeysOff();
+  }
+  game.state.*option = game.state.*option == 0 ? 1 : 0;
+  game.drawHelpPage();
+  // Unlike F3 this does not look at soundDisabled.
+  if (game.state.helpShowing == 0) {
+    game.allKeysOn();
+  } else {
+    game.soundKeysOn();
+  }
+  game.machine.functionKeyOn(7);
+}
+}  // namespace
+
+void Game::onDiceSoundKey() { flipOption(*this, &GameState::diceSoundOff); }
+void Game::onMarbleSoundKey() { flipOption(*this, &GameState::marbleSoundOff); }
+void Game::onErrorSoundKey() { flipOption(*this, &GameState::errorSoundOff); }
 
 }  // namespace quendarilo

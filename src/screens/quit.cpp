@@ -1,11 +1,144 @@
-// PLACEHOLDER: replaced by the real routines.
-#include <stdexcept>
+// The quit question, the thank-you box and the closing notice.
+//
+// During play the question gets a page of its own, so "N" puts the game back
+// by showing the board again. After a game it is asked on the board itself,
+// below the standings. "Y" ends the program through endProgram, which unwinds
+// to main; nothing here exits.
+#include <array>
+#include <string>
+#include <string_view>
 
 #include "state/game.h"
 
 namespace quendarilo {
 
-void Game::askQuit() { throw std::logic_error("askQuit is not built yet"); }
-void Game::showClosingNotice() { throw std::logic_error("showClosingNotice is not built yet"); }
+namespace {
+
+struct NoticeLine {
+  int colour;
+  int row;
+  std::string_view text;
+};
+
+// Lines with no text keep their slots in the notice and show nothing. The
+// address block is 22 characters a line so it starts in one column.
+constexpr std::array<NoticeLine, 14> kClosingNotice{{
+    {14, 4, "Q U E N D A R I L O"},
+    {7, 6, ""},
+    {7, 8, ""},
+    {7, 10, "Version 1.0  December 2026"},
+    {7, 11, ""},
+    {7, 12, ""},
+    {7, 13, ""},
+    {7, 14, ""},
+    {7, 15, ""},
+    {7, 17, "Please write to:\t     "},
+    {7, 19, "Dorn V. Hale          "},
+    {7, 20, "12 Larkspur Row       "},
+    {7, 21, "Eastbridge 40471      "},
+    {15, 23, " << Press any key >> "},
+}};
+
+constexpr std::array<int, 5> kThankYouColours{5, 4, 3, 2, 1};
+
+bool isYes(const std::string& answer) { return answer == "Y" || answer == "y"; }
+
+}  // namespace
+
+void Game::askQuit() {
+  const int savedRow = state.msgRow;
+  const std::string savedMsg = state.msg;
+  allKeysOff();
+  if (state.afterGame == 0) {
+    machine.selectPages(dialogPage, boardPage);
+    machine.setColor(4, 0);
+    FrameParams frame;
+    frame.screenWidth = 40;
+    frame.width = 16;
+    frame.height = 5;
+    drawCentredFrame(frame);
+    machine.setColor(15, 0);
+    state.msgRow = 13;
+    state.msg = "Quit  (Y/N)?";
+    showCentred();
+    machine.selectPages(dialogPage, dialogPage);
+  } else {
+    machine.setColor(7, 0);
+    machine.locate(2, 22);
+    machine.printText("F1-HELP  F10-QUIT");
+    FrameParams frame;
+    frame.top = 17;
+    frame.left = 20;
+    frame.height = 3;
+    frame.width = 20;
+    machine.setColor(3);
+    drawFrame(frame);
+    machine.setColor(15, 0);
+    machine.locate(18, 24);
+    machine.printText("Quit  (Y/N)?");
+  }
+
+  const std::string answer = waitYesNo();
+  machine.clearPage();
+  if (!isYes(answer)) {
+    machine.selectPages(boardPage, boardPage);
+    allKeysOn();
+    state.msgRow = savedRow;
+    state.msg = savedMsg;
+    return;
+  }
+
+  // Every page used is wiped while the blank question page is shown.
+  for (int page : {helpPage, coverPage, boardPage}) {
+    machine.selectPages(page, dialogPage);
+    machine.clearPage();
+  }
+  machine.setTextWidth(80);
+  machine.selectPages(1, 0);
+  machine.clearPage();
+  bool firstPass = true;
+  for (int colour : kThankYouColours) {
+    machine.setColor(colour, 0);
+    FrameParams frame;
+    frame.screenWidth = 80;
+    frame.width = 54;
+    frame.height = 5;
+    drawCentredFrame(frame);
+    machine.setColor(15, 0);
+    state.msgRow = 13;
+    state.msg = "T h a n k    y o u    f o r    p l a y i n g !";
+    showCentredWide();
+    if (firstPass) machine.selectPages(1, 1);
+    firstPass = false;
+  }
+  machine.selectPages(0, 1);
+  showClosingNotice();
+  machine.selectPages(0, 0);
+  machine.setTextWidth(80);
+  machine.clearPage();
+  machine.endProgram();
+}
+
+void Game::showClosingNotice() {
+  machine.selectPages(0, 1);
+  machine.setColor(5);
+  FrameParams frame;
+  frame.screenWidth = 80;
+  frame.width = 80;
+  frame.height = 22;
+  drawCentredFrame(frame);
+  // The thank-you box stays up a moment longer while the notice is drawn.
+  machine.pauseUnits(250);
+  for (const NoticeLine& line : kClosingNotice) {
+    machine.setColor(line.colour);
+    machine.locate(line.row, 40 - static_cast<int>(line.text.size()) / 2);
+    machine.printText(line.text);
+  }
+  machine.selectPages(0, 0);
+  // A key pressed while the thank-you box was up does not skip the notice.
+  emptyKeyboard();
+  while (machine.pollKey().empty()) {
+  }
+}
 
 }  // namespace quendarilo
