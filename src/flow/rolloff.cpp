@@ -1,10 +1,57 @@
-// PLACEHOLDER: replaced by the real routines.
-#include <stdexcept>
+// Every player rolls once on the setup page; the highest roll opens the game,
+// and among equal highest rolls the seat that rolled first. Each finished
+// roll line scrolls up two rows so the next seat rolls on the same rows.
+#include <string>
 
 #include "state/game.h"
 
 namespace quendarilo {
 
-void Game::rollOff() { throw std::logic_error("rollOff is not built yet"); }
+void Game::rollOff() {
+  machine.selectPages(setupPage, setupPage);
+  machine.clearPage();
+  machine.setColor(7);
+  state.msgRow = 16;
+  state.msg = "Roll the DICE to see who goes first!";
+  showCentred();
+  state.pauseCount = 500;
+  pause();
+
+  state.bestRoll = 0;
+  state.firstSeat = 0;
+  for (int seat = 1; seat <= state.seatCount; ++seat) {
+    if (!seatInPlay(state.playerCount, seat)) continue;
+    state.curSeat = seat;
+    rollDie();
+    for (int line = 0; line < 5; ++line) machine.printNewline();
+    if (state.dieValue > state.bestRoll) {
+      state.bestRoll = state.dieValue;
+      state.firstSeat = seat;
+    }
+  }
+  machine.printNewline();
+
+  machine.setColor(7);
+  machine.locate(23, 4);
+  machine.printText("Looks like ");
+  machine.setColor(16 + state.seatColour[state.firstSeat]);
+  machine.printText(state.seatName[state.firstSeat]);
+  machine.setColor(7);
+  machine.printText(" will go first!");
+  machine.printNewline();
+  state.pauseCount = 1500;
+  pause();
+
+  drawHelpPage();
+  machine.selectPages(helpPage, helpPage);
+  state.pauseCount = 2000;
+  pause();
+  installKeyTraps();
+
+  machine.selectPages(coverPage, boardPage);
+  machine.clearPage();
+  machine.selectPages(boardPage, boardPage);
+  allKeysOn();
+}
 
 }  // namespace quendarilo

@@ -1,12 +1,118 @@
-// PLACEHOLDER: replaced by the real routines.
-#include <stdexcept>
+// The turn cycle: seats in play take turns in seat order until the finishing
+// order is known. The function keys are live while the game waits for the
+// players (the spinning die, the marble choice, messages) and off while a
+// move is carried out.
+#include <string>
 
+#include "rules/legal_moves.h"
 #include "state/game.h"
 
 namespace quendarilo {
 
-void Game::turnCycle() { throw std::logic_error("turnCycle is not built yet"); }
-void Game::rollDie() { throw std::logic_error("rollDie is not built yet"); }
-void Game::selectMove() { throw std::logic_error("selectMove is not built yet"); }
+namespace {
+constexpr int kRollRow = 21;
+constexpr int kPromptRow = 23;
+const std::string kBlankLine(35, ' ');
+}  // namespace
+
+void Game::turnCycle() {
+  while (state.gameOver == 0) {
+    for (state.curSeat = 1; state.curSeat <= state.seatCount; ++state.curSeat) {
+      // The first pass starts at the roll-off winner; every later one at seat 1.
+      if (state.firstSeat > 0) {
+        state.curSeat = state.firstSeat;
+        state.firstSeat = 0;
+      }
+      if (state.seatFinished[state.curSeat] == 0 && seatInPlay(state.playerCount, state.curSeat)) {
+        // A six with a possible move gives the same seat another roll, without limit.
+        do {
+          rollDie();
+          selectMove();
+          allKeysOff();
+          dispatchMove();
+          allKeysOn();
+          updateStandings();
+        } while (state.rolledSix == 1 && state.gameOver == 0 && state.movableCount > 0);
+      }
+      // The last place is decided: the pass stops at once.
+      if (state.gameOver == 1) break;
+    }
+  }
+  state.gameOver = 0;
+  state.afterGame = 1;
+  askQuit();
+}
+
+void Game::rollDie() {
+  state.rolledSix = 0;
+  // Only a key pressed once the prompt is up may stop the die.
+  emptyKeyboard();
+  const int colour = state.seatColour[state.curSeat];
+  const std::string& name = state.seatName[state.curSeat];
+
+  machine.locate(kRollRow, 3);
+  machine.printText(kBlankLine);
+  machine.setColor(colour);
+  machine.locate(kRollRow, 13);
+  machine.printText(name + "'S");
+  machine.setColor(7);
+  machine.locate(kRollRow, 23);
+  machine.printText("  Roll!");
+
+  machine.locate(kPromptRow, 3);
+  machine.printText(kBlankLine);
+  machine.setColor(7);
+  state.msgRow = kPromptRow;
+  state.msg = "<Press any key>";
+  showCentred();
+
+  // The die spins until a key arrives; the value drawn in that pass is kept.
+  std::string key;
+  do {
+    state.dieValue = static_cast<int>(6.0 * static_cast<double>(machine.randomUnit()) + 1.0);
+    key = machine.pollKey();
+  } while (key.empty());
+
+  playDiceSound();
+  state.rolledSix = state.dieValue == 6 ? 1 : 0;
+
+  machine.setColor(std::nullopt, 0);
+  machine.locate(kPromptRow, 3);
+  machine.printText(kBlankLine);
+  machine.locate(kRollRow, 3);
+  machine.printText(kBlankLine);
+
+  machine.setColor(colour);
+  machine.locate(kRollRow, 11);
+  machine.printText(name);
+  machine.setColor(7);
+  machine.locate(kRollRow, 19);
+  machine.printText(" Rolled a  ");
+  machine.setColor(colour);
+  machine.printText(" " + std::to_string(state.dieValue));
+}
+
+void Game::selectMove() {
+  const int seat = state.curSeat;
+  machine.setColor(state.seatColour[seat]);
+  computeLegalMoves();
+  state.curMarble = state.lastMarble[seat] - 1;
+  if (state.curMarble == 0) state.curMarble = kMarbles;
+  state.movableCount = 0;
+  for (int marble = 1; marble <= kMarbles; ++marble) state.movableCount += state.marbleMovable[marble];
+
+  if (state.movableCount == 0) {
+    machine.setColor(7, 0);
+    machine.locate(kPromptRow, 3);
+    machine.printText(kBlankLine);
+    state.msgRow = kPromptRow;
+    state.msg = "You have no possible move!";
+    showCentred();
+    state.pauseCount = 900;
+    pause();
+    return;
+  }
+  chooseMarble();
+}
 
 }  // namespace quendarilo

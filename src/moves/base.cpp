@@ -1,11 +1,53 @@
-// PLACEHOLDER: replaced by the real routines.
-#include <stdexcept>
+// Leaving the base for the start square, and sending a captured marble home to
+// its own base cell. A base cell whose marble is in play is a black block.
+#include <string>
 
 #include "state/game.h"
 
 namespace quendarilo {
 
-void Game::moveOutOfBase() { throw std::logic_error("moveOutOfBase is not built yet"); }
-void Game::checkCapture() { throw std::logic_error("checkCapture is not built yet"); }
+namespace {
+constexpr long kStepPauseUnits = 100;
+const std::string kMarble(1, static_cast<char>(kMarbleChar));
+const std::string kBlock(1, static_cast<char>(kBlockChar));
+}  // namespace
+
+void Game::moveOutOfBase() {
+  const int seat = state.curSeat;
+  const int marble = state.curMarble;
+  const auto locateCell = [this](int cell) { machine.locate(state.cellScreen[cell][1], state.cellScreen[cell][2]); };
+
+  state.marblePos[seat][marble] = state.startSquare[seat];
+  locateCell(state.baseCell[seat][marble]);
+  state.pauseCount = kStepPauseUnits;
+  pause();
+  machine.setColor(0);
+  machine.printText(kBlock);
+  locateCell(state.startSquare[seat]);
+  state.pauseCount = kStepPauseUnits;
+  pause();
+  machine.setColor(state.seatColour[seat]);
+  machine.printText(kMarble);
+  playStepSound();
+}
+
+void Game::checkCapture() {
+  const int seat = state.curSeat;
+  const int cell = state.marblePos[seat][state.curMarble];
+  for (int other = 1; other <= kSeats; ++other) {
+    if (other == seat) continue;
+    for (int marble = 1; marble <= kMarbles; ++marble) {
+      if (state.marblePos[other][marble] != cell) continue;
+      playCaptureSound();
+      const int base = state.baseCell[other][marble];
+      state.marblePos[other][marble] = base;
+      machine.locate(state.cellScreen[base][1], state.cellScreen[base][2]);
+      machine.setColor(state.seatColour[other]);
+      machine.printText(kMarble);
+      // A move captures at most one marble.
+      return;
+    }
+  }
+}
 
 }  // namespace quendarilo
