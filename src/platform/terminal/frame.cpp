@@ -111,8 +111,8 @@ Composed composeFrame(const platform::Console& console, int terminalRows, int te
 
   const int cursorRow = console.cursorRow() - layout.firstRow;
   if (console.cursorVisible() && console.activePage() == page && cursorRow >= 0 && cursorRow < layout.shownRows) {
-    result.cursor = std::make_pair(layout.top + cursorRow,
-                                   layout.left + (console.cursorColumn() - 1) * layout.columnsPerCell);
+    result.cursor =
+        std::make_pair(layout.top + cursorRow, layout.left + (console.cursorColumn() - 1) * layout.columnsPerCell);
   }
   return result;
 }

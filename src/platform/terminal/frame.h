@@ -45,9 +45,7 @@ class Frame {
   int columns() const { return columns_; }
   // Rows and columns of the terminal count from 0.
   FrameCell& at(int row, int column) { return cells_[static_cast<std::size_t>(row * columns_ + column)]; }
-  const FrameCell& at(int row, int column) const {
-    return cells_[static_cast<std::size_t>(row * columns_ + column)];
-  }
+  const FrameCell& at(int row, int column) const { return cells_[static_cast<std::size_t>(row * columns_ + column)]; }
   friend bool operator==(const Frame&, const Frame&) = default;
 
  private:
@@ -73,7 +71,7 @@ bool bottomRowUsed(const platform::Console& console);
 struct Composed {
   Frame frame;
   Layout layout;
-  bool blinks = false;  // some visible cell blinks
+  bool blinks = false;                        // some visible cell blinks
   std::optional<std::pair<int, int>> cursor;  // terminal row and column
 };
 

@@ -1,5 +1,6 @@
 #include "platform/terminal/glyphs.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "platform/cp437.h"
@@ -11,7 +12,7 @@ namespace {
 // Stand-ins for codes 0..31 and 127..255; 32..126 are themselves.
 constexpr std::string_view kLowStandIns = " oo****.#o#*****><|!PS=|^v><L-^v";
 constexpr std::string_view kHighStandIns =
-    "^"                                  // 127
+    "^"                                 // 127
     "CueaaaaceeeiiiAAEaAooouuyOUcLYPf"  // 128..159
     "aiounNao?--%%!<>"                  // 160..175
     ".:%|++++++|+++++"                  // 176..191
@@ -22,24 +23,19 @@ constexpr std::string_view kHighStandIns =
 static_assert(kLowStandIns.size() == 32);
 static_assert(kHighStandIns.size() == 129);
 
-bool connectsRightSingle(std::uint8_t code) {
-  switch (code) {
-    case 192: case 193: case 194: case 195: case 196: case 197: case 199:
-    case 208: case 210: case 211: case 214: case 215: case 218:
-      return true;
-    default:
-      return false;
-  }
-}
+// Line glyphs whose stroke leaves the cell on the right, by the kind of that stroke.
+constexpr std::array<std::uint8_t, 13> kSingleToTheRight = {
+    192, 193, 194, 195, 196, 197, 199, 208, 210, 211, 214, 215, 218,  // └ ┴ ┬ ├ ─ ┼ ╟ ╨ ╥ ╙ ╓ ╫ ┌
+};
+constexpr std::array<std::uint8_t, 13> kDoubleToTheRight = {
+    198, 200, 201, 202, 203, 204, 205, 206, 207, 209, 212, 213, 216,  // ╞ ╚ ╔ ╩ ╦ ╠ ═ ╬ ╧ ╤ ╘ ╒ ╪
+};
+// Shades and the full, lower and upper blocks.
+constexpr std::array<std::uint8_t, 6> kDoubled = {176, 177, 178, 219, 220, 223};
 
-bool connectsRightDouble(std::uint8_t code) {
-  switch (code) {
-    case 198: case 200: case 201: case 202: case 203: case 204: case 205:
-    case 206: case 207: case 209: case 212: case 213: case 216:
-      return true;
-    default:
-      return false;
-  }
+template <std::size_t N>
+bool isOneOf(const std::array<std::uint8_t, N>& codes, std::uint8_t code) {
+  return std::find(codes.begin(), codes.end(), code) != codes.end();
 }
 
 constexpr std::uint8_t kSingleHorizontal = 196;
@@ -57,19 +53,13 @@ char asciiStandIn(std::uint8_t code) {
 }
 
 WideCell wideCell(std::uint8_t code) {
-  if (connectsRightSingle(code)) return {code, kSingleHorizontal};
-  if (connectsRightDouble(code)) return {code, kDoubleHorizontal};
-  switch (code) {
-    case 176: case 177: case 178: case 219: case 220: case 223:
-      return {code, code};
-    // A half block at double width is a full block in its own column.
-    case kLeftHalfBlock:
-      return {kFullBlock, ' '};
-    case kRightHalfBlock:
-      return {' ', kFullBlock};
-    default:
-      return {code, ' '};
-  }
+  if (isOneOf(kSingleToTheRight, code)) return {code, kSingleHorizontal};
+  if (isOneOf(kDoubleToTheRight, code)) return {code, kDoubleHorizontal};
+  if (isOneOf(kDoubled, code)) return {code, code};
+  // A half block at double width is a full block in its own column.
+  if (code == kLeftHalfBlock) return {kFullBlock, ' '};
+  if (code == kRightHalfBlock) return {' ', kFullBlock};
+  return {code, ' '};
 }
 
 GlyphTable makeGlyphTable(bool unicode, const std::function<bool(char32_t)>& drawable) {

@@ -19,32 +19,62 @@ bool isFinalByte(unsigned char c) { return c >= 0x40 && c <= 0x7E; }
 // Keys named by the final byte alone, in CSI and SS3 sequences alike.
 std::optional<Key> letterKey(char final) {
   switch (final) {
-    case 'A': return Key::extended(scan::kUp);
-    case 'B': return Key::extended(scan::kDown);
-    case 'C': return Key::extended(scan::kRight);
-    case 'D': return Key::extended(scan::kLeft);
-    case 'H': return Key::extended(scan::kHome);
-    case 'F': return Key::extended(scan::kEnd);
-    case 'P': return functionKey(1);
-    case 'Q': return functionKey(2);
-    case 'R': return functionKey(3);
-    case 'S': return functionKey(4);
-    default: return std::nullopt;
+    case 'A':
+      return Key::extended(scan::kUp);
+    case 'B':
+      return Key::extended(scan::kDown);
+    case 'C':
+      return Key::extended(scan::kRight);
+    case 'D':
+      return Key::extended(scan::kLeft);
+    case 'H':
+      return Key::extended(scan::kHome);
+    case 'F':
+      return Key::extended(scan::kEnd);
+    case 'P':
+      return functionKey(1);
+    case 'Q':
+      return functionKey(2);
+    case 'R':
+      return functionKey(3);
+    case 'S':
+      return functionKey(4);
+    default:
+      return std::nullopt;
   }
 }
 
 // CSI n ~ keys, as xterm, VTE, tmux, rxvt and the Linux console number them.
 std::optional<Key> tildeKey(int number) {
   switch (number) {
-    case 1: case 7: return Key::extended(scan::kHome);
-    case 2: return Key::extended(scan::kInsert);
-    case 3: return Key::extended(scan::kDelete);
-    case 4: case 8: return Key::extended(scan::kEnd);
-    case 5: return Key::extended(scan::kPageUp);
-    case 6: return Key::extended(scan::kPageDown);
-    case 11: case 12: case 13: case 14: case 15: return functionKey(number - 10);
-    case 17: case 18: case 19: case 20: case 21: return functionKey(number - 11);
-    default: return std::nullopt;
+    case 1:
+    case 7:
+      return Key::extended(scan::kHome);
+    case 2:
+      return Key::extended(scan::kInsert);
+    case 3:
+      return Key::extended(scan::kDelete);
+    case 4:
+    case 8:
+      return Key::extended(scan::kEnd);
+    case 5:
+      return Key::extended(scan::kPageUp);
+    case 6:
+      return Key::extended(scan::kPageDown);
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+      return functionKey(number - 10);
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
+      return functionKey(number - 11);
+    default:
+      return std::nullopt;
   }
 }
 
@@ -65,15 +95,24 @@ std::optional<Key> csiKey(std::string_view parameters, char final) {
 std::optional<Key> ss3Key(char final) {
   if (final >= 'p' && final <= 'y') return Key::ordinary(static_cast<std::uint8_t>('0' + (final - 'p')));
   switch (final) {
-    case 'M': return Key::ordinary(code::kEnter);
-    case 'j': return Key::ordinary('*');
-    case 'k': return Key::ordinary('+');
-    case 'l': return Key::ordinary(',');
-    case 'm': return Key::ordinary('-');
-    case 'n': return Key::ordinary('.');
-    case 'o': return Key::ordinary('/');
-    case 'X': return Key::ordinary('=');
-    default: return letterKey(final);
+    case 'M':
+      return Key::ordinary(code::kEnter);
+    case 'j':
+      return Key::ordinary('*');
+    case 'k':
+      return Key::ordinary('+');
+    case 'l':
+      return Key::ordinary(',');
+    case 'm':
+      return Key::ordinary('-');
+    case 'n':
+      return Key::ordinary('.');
+    case 'o':
+      return Key::ordinary('/');
+    case 'X':
+      return Key::ordinary('=');
+    default:
+      return letterKey(final);
   }
 }
 
@@ -197,7 +236,7 @@ KeyDecoder::Step KeyDecoder::parseEscape(bool force) const {
     if (i >= bytes.size()) return force ? lone : waitForMore;
     const char final = bytes[i];
     if (!isFinalByte(static_cast<unsigned char>(final))) return {i, std::nullopt};  // broken: drop what came
-    if (parametersEnd != i) return {i + 1, std::nullopt};                            // intermediates: no key
+    if (parametersEnd != i) return {i + 1, std::nullopt};                           // intermediates: no key
     if (second == 'O') return {i + 1, ss3Key(final)};
     return {i + 1, csiKey(bytes.substr(2, parametersEnd - 2), final)};
   }

@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <vector>
@@ -29,7 +31,8 @@ constexpr std::array kCrashSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 void wake() {
   const int savedErrno = errno;
   const char byte = 1;
-  if (wakePipe[1] >= 0) [[maybe_unused]] const auto written = write(wakePipe[1], &byte, 1);
+  if (wakePipe[1] >= 0) [[maybe_unused]]
+    const auto written = write(wakePipe[1], &byte, 1);
   errno = savedErrno;
 }
 

@@ -1,7 +1,12 @@
+// Our headers first: curses.h defines macros with everyday names.
 #include "platform/terminal/terminal_host.h"
+
+#include "platform/terminal/signals.h"
 
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
+// A curses macro with the name of Console::border(); this file draws no window borders.
+#undef border
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -15,9 +20,6 @@
 #include <cstring>
 #include <cwchar>
 #include <vector>
-
-#include "platform/terminal/clock.h"
-#include "platform/terminal/signals.h"
 
 namespace quendarilo::terminal {
 
@@ -87,7 +89,7 @@ TerminalHost::TerminalHost(const Options& options)
   if (haveShellModes) {
     const std::string leave = withoutPadding(tigetstr("sgr0")) + withoutPadding(tigetstr("rmkx")) +
                               withoutPadding(tigetstr("cnorm")) + withoutPadding(tigetstr("rmcup")) + "\r\n";
-    armCrashRestore(outputFd_, shellModes, leave);
+    terminal::armCrashRestore(outputFd_, shellModes, leave);
   }
 }
 
@@ -106,6 +108,9 @@ void TerminalHost::close() {
 
 void TerminalHost::startColours() {
   if (!has_colors() || start_color() != OK) return;
+  // Every cell has a pair of its own; pair 0 stays the terminal's own colours,
+  // which also keeps ncurses' reset after each update short.
+  use_default_colors();
   depth_ = colourDepth(COLORS, tigetflag("RGB") > 0);
   if (depth_ == ColourDepth::kNone) return;
   pairs_.emplace(COLOR_PAIRS, [](int pair, int foreground, int background) {
@@ -117,14 +122,26 @@ void TerminalHost::loadKeySequences(KeyDecoder::Options& options) const {
   using platform::functionKey;
   namespace scan = platform::scan;
   const std::array<std::pair<const char*, Key>, 20> capabilities = {{
-      {"kf1", functionKey(1)},  {"kf2", functionKey(2)},  {"kf3", functionKey(3)},
-      {"kf4", functionKey(4)},  {"kf5", functionKey(5)},  {"kf6", functionKey(6)},
-      {"kf7", functionKey(7)},  {"kf8", functionKey(8)},  {"kf9", functionKey(9)},
-      {"kf10", functionKey(10)}, {"kcuu1", Key::extended(scan::kUp)}, {"kcud1", Key::extended(scan::kDown)},
-      {"kcub1", Key::extended(scan::kLeft)}, {"kcuf1", Key::extended(scan::kRight)},
-      {"khome", Key::extended(scan::kHome)}, {"kend", Key::extended(scan::kEnd)},
-      {"kpp", Key::extended(scan::kPageUp)}, {"knp", Key::extended(scan::kPageDown)},
-      {"kich1", Key::extended(scan::kInsert)}, {"kdch1", Key::extended(scan::kDelete)},
+      {"kf1", functionKey(1)},
+      {"kf2", functionKey(2)},
+      {"kf3", functionKey(3)},
+      {"kf4", functionKey(4)},
+      {"kf5", functionKey(5)},
+      {"kf6", functionKey(6)},
+      {"kf7", functionKey(7)},
+      {"kf8", functionKey(8)},
+      {"kf9", functionKey(9)},
+      {"kf10", functionKey(10)},
+      {"kcuu1", Key::extended(scan::kUp)},
+      {"kcud1", Key::extended(scan::kDown)},
+      {"kcub1", Key::extended(scan::kLeft)},
+      {"kcuf1", Key::extended(scan::kRight)},
+      {"khome", Key::extended(scan::kHome)},
+      {"kend", Key::extended(scan::kEnd)},
+      {"kpp", Key::extended(scan::kPageUp)},
+      {"knp", Key::extended(scan::kPageDown)},
+      {"kich1", Key::extended(scan::kInsert)},
+      {"kdch1", Key::extended(scan::kDelete)},
   }};
   for (const auto& [name, key] : capabilities) {
     const char* value = tigetstr(name);
@@ -133,9 +150,9 @@ void TerminalHost::loadKeySequences(KeyDecoder::Options& options) const {
   }
 }
 
-Nanos TerminalHost::now() { return monotonicNow(); }
+Nanos TerminalHost::now() { return clock_.now(); }
 
-int TerminalHost::secondsOfDay() { return localSecondsOfDay(); }
+int TerminalHost::secondsOfDay() { return clock_.secondsOfDay(); }
 
 void TerminalHost::checkStop() const {
   if (const int signal = pendingStopSignal(); signal != 0) throw Interrupted{signal};
@@ -208,14 +225,16 @@ void TerminalHost::present(const platform::Console& console) {
   applyResize();
   const Nanos time = now();
   const bool phase = blinkOn(time);
-  const bool unchanged = !repaint_ && console.changes() == shownChanges_ && (!blinks_ || phase == shownPhase_) &&
-                         console.cursorVisible() == shownCursorVisible_ &&
+  // A new border colour alone does not count as a change of the console.
+  const bool unchanged = !repaint_ && console.changes() == shownChanges_ && console.border() == shownBorder_ &&
+                         (!blinks_ || phase == shownPhase_) && console.cursorVisible() == shownCursorVisible_ &&
                          (!shownCursorVisible_ ||
                           (console.cursorRow() == shownCursorRow_ && console.cursorColumn() == shownCursorColumn_));
   if (unchanged) return;
   draw(composeFrame(console, rows_, columns_, phase, glyphs_));
   shownPhase_ = phase;
   shownChanges_ = console.changes();
+  shownBorder_ = console.border();
   shownCursorVisible_ = console.cursorVisible();
   shownCursorRow_ = console.cursorRow();
   shownCursorColumn_ = console.cursorColumn();

@@ -21,6 +21,7 @@
 #include <string>
 
 #include "platform/host.h"
+#include "platform/real_clock.h"
 #include "platform/terminal/frame.h"
 #include "platform/terminal/glyphs.h"
 #include "platform/terminal/key_decoder.h"
@@ -71,7 +72,6 @@ class TerminalHost final : public platform::Display, public platform::KeySource,
  private:
   void startColours();
   void loadKeySequences(KeyDecoder::Options& options) const;
-  void armCrashRestore() const;
   void checkStop() const;
   void applyResize();
   // Reads what the keyboard sent; waits up to `timeout` for it (zero: never).
@@ -80,6 +80,7 @@ class TerminalHost final : public platform::Display, public platform::KeySource,
   void draw(const Composed& composed);
   void writeRun(const Frame& frame, const Run& run);
 
+  platform::RealClock clock_;  // the same clock as the speaker's
   screen* screen_ = nullptr;
   int inputFd_ = -1;
   int outputFd_ = -1;
@@ -98,6 +99,7 @@ class TerminalHost final : public platform::Display, public platform::KeySource,
   bool blinks_ = false;
   bool shownPhase_ = true;
   std::uint64_t shownChanges_ = 0;
+  int shownBorder_ = 0;
   bool shownCursorVisible_ = false;
   int shownCursorRow_ = 0;
   int shownCursorColumn_ = 0;

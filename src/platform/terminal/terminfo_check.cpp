@@ -1,5 +1,7 @@
 // Checks the terminal before anything is sent to it. Kept apart because
 // <term.h> defines macros with everyday names (lines, columns, ...).
+#include "platform/terminal/terminal_host.h"
+
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
 #include <langinfo.h>
@@ -7,8 +9,6 @@
 #include <unistd.h>
 
 #include <cstring>
-
-#include "platform/terminal/terminal_host.h"
 
 namespace quendarilo::terminal {
 
