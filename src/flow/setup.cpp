@@ -75,10 +75,7 @@ void Game::newGameRestart() {
 
 void Game::askPlayerCount() {
   machine.setColor(2, 0);
-  FrameParams frame;
-  frame.screenWidth = 40;
-  frame.height = 5;
-  frame.width = 28;
+  FrameParams frame{.screenWidth = 40, .width = 28, .height = 5};
   drawCentredFrame(frame);
   machine.setColor(15);
   machine.locate(13, 9);
@@ -97,10 +94,7 @@ void Game::askPlayerNames() {
   machine.selectPages(setupPage, coverPage);
 
   machine.setColor(15, 0);
-  FrameParams frame;
-  frame.screenWidth = 40;
-  frame.height = 7;
-  frame.width = 28;
+  FrameParams frame{.screenWidth = 40, .width = 28, .height = 7};
   drawCentredFrame(frame);
   machine.selectPages(setupPage, setupPage);
   allKeysOn();

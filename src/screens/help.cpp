@@ -7,6 +7,7 @@
 // other handler first switches off each key whose handler could start.
 #include <string>
 
+#include "screens/keep_message.h"
 #include "state/game.h"
 
 namespace quendarilo {
@@ -14,24 +15,6 @@ namespace quendarilo {
 namespace {
 
 constexpr int kKeyColumn = 4;
-
-// The shared message arguments belong to whatever the game was doing when a
-// handler cut in; they are put back when the handler returns.
-class KeepMessage {
- public:
-  explicit KeepMessage(GameState& state) : state_(state), row_(state.msgRow), msg_(state.msg) {}
-  ~KeepMessage() {
-    state_.msgRow = row_;
-    state_.msg = msg_;
-  }
-  KeepMessage(const KeepMessage&) = delete;
-  KeepMessage& operator=(const KeepMessage&) = delete;
-
- private:
-  GameState& state_;
-  int row_;
-  std::string msg_;
-};
 
 struct KeyLineColours {
   int text;
@@ -51,10 +34,7 @@ void Game::drawHelpPage() {
       machine.selectPages(helpPage, boardPage);
     }
     machine.setColor(5);
-    FrameParams frame;
-    frame.screenWidth = 40;
-    frame.width = 38;
-    frame.height = 22;
+    FrameParams frame{.screenWidth = 40, .width = 38, .height = 22};
     drawCentredFrame(frame);
     const int right = frame.left + frame.width - 1;
     for (int row : {4, 21}) {
@@ -136,10 +116,7 @@ void Game::onNewGameKey() {
   allKeysOff();
   machine.selectPages(dialogPage, boardPage);
   machine.setColor(1, 0);
-  FrameParams frame;
-  frame.screenWidth = 40;
-  frame.width = 28;
-  frame.height = 5;
+  FrameParams frame{.screenWidth = 40, .width = 28, .height = 5};
   drawCentredFrame(frame);
   machine.setColor(15, 0);
   state.msgRow = 13;

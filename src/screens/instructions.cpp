@@ -129,17 +129,16 @@ void Game::drawInstructionPanel() {
       machine.printText(" ");
     }
   }
-  FrameParams panel;
-  panel.top = 2;
-  panel.left = 5;
-  panel.height = 21;
-  panel.width = 34;
-  panel.topLeft = 213;
-  panel.topRight = 184;
-  panel.horizontal = 205;
-  panel.vertical = 179;
-  panel.bottomLeft = 212;
-  panel.bottomRight = 190;
+  FrameParams panel{.width = 34,
+                    .height = 21,
+                    .top = 2,
+                    .left = 5,
+                    .topLeft = 213,
+                    .topRight = 184,
+                    .horizontal = 205,
+                    .vertical = 179,
+                    .bottomLeft = 212,
+                    .bottomRight = 190};
   machine.setColor(15);
   drawFrame(panel);
 }

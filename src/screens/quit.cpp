@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "screens/keep_message.h"
 #include "state/game.h"
 
 namespace quendarilo {
@@ -46,16 +47,12 @@ bool isYes(const std::string& answer) { return answer == "Y" || answer == "y"; }
 }  // namespace
 
 void Game::askQuit() {
-  const int savedRow = state.msgRow;
-  const std::string savedMsg = state.msg;
+  KeepMessage keep(state);
   allKeysOff();
   if (state.afterGame == 0) {
     machine.selectPages(dialogPage, boardPage);
     machine.setColor(4, 0);
-    FrameParams frame;
-    frame.screenWidth = 40;
-    frame.width = 16;
-    frame.height = 5;
+    FrameParams frame{.screenWidth = 40, .width = 16, .height = 5};
     drawCentredFrame(frame);
     machine.setColor(15, 0);
     state.msgRow = 13;
@@ -66,11 +63,7 @@ void Game::askQuit() {
     machine.setColor(7, 0);
     machine.locate(2, 22);
     machine.printText("F1-HELP  F10-QUIT");
-    FrameParams frame;
-    frame.top = 17;
-    frame.left = 20;
-    frame.height = 3;
-    frame.width = 20;
+    FrameParams frame{.width = 20, .height = 3, .top = 17, .left = 20};
     machine.setColor(3);
     drawFrame(frame);
     machine.setColor(15, 0);
@@ -83,8 +76,6 @@ void Game::askQuit() {
   if (!isYes(answer)) {
     machine.selectPages(boardPage, boardPage);
     allKeysOn();
-    state.msgRow = savedRow;
-    state.msg = savedMsg;
     return;
   }
 
@@ -99,10 +90,7 @@ void Game::askQuit() {
   bool firstPass = true;
   for (int colour : kThankYouColours) {
     machine.setColor(colour, 0);
-    FrameParams frame;
-    frame.screenWidth = 80;
-    frame.width = 54;
-    frame.height = 5;
+    FrameParams frame{.screenWidth = 80, .width = 54, .height = 5};
     drawCentredFrame(frame);
     machine.setColor(15, 0);
     state.msgRow = 13;
@@ -122,10 +110,7 @@ void Game::askQuit() {
 void Game::showClosingNotice() {
   machine.selectPages(0, 1);
   machine.setColor(5);
-  FrameParams frame;
-  frame.screenWidth = 80;
-  frame.width = 80;
-  frame.height = 22;
+  FrameParams frame{.screenWidth = 80, .width = 80, .height = 22};
   drawCentredFrame(frame);
   // The thank-you box stays up a moment longer while the notice is drawn.
   machine.pauseUnits(250);

@@ -79,11 +79,7 @@ void Game::updateStandings() {
 
 void Game::drawStandingsBox() {
   machine.setColor(3);
-  FrameParams frame;
-  frame.top = 5;
-  frame.left = 20;
-  frame.height = 11;
-  frame.width = 20;
+  FrameParams frame{.width = 20, .height = 11, .top = 5, .left = 20};
   frame.topLeft = 201;
   frame.topRight = 187;
   frame.horizontal = 205;

@@ -55,17 +55,16 @@ void Game::drawBoard() {
   machine.clearPage();
   machine.setColor(7, 0);
 
-  FrameParams boardFrame;
-  boardFrame.width = 19;
-  boardFrame.height = 19;
-  boardFrame.top = 1;
-  boardFrame.left = 1;
-  boardFrame.topLeft = 218;
-  boardFrame.topRight = 191;
-  boardFrame.horizontal = 196;
-  boardFrame.vertical = 179;
-  boardFrame.bottomLeft = 192;
-  boardFrame.bottomRight = 217;
+  FrameParams boardFrame{.width = 19,
+                         .height = 19,
+                         .top = 1,
+                         .left = 1,
+                         .topLeft = 218,
+                         .topRight = 191,
+                         .horizontal = 196,
+                         .vertical = 179,
+                         .bottomLeft = 192,
+                         .bottomRight = 217};
   drawFrame(boardFrame);
 
   machine.setColor(8, 0);
@@ -124,11 +123,7 @@ void Game::drawBoard() {
   }
 
   machine.setColor(6, 0);
-  FrameParams statusPanel;
-  statusPanel.top = 20;
-  statusPanel.left = 1;
-  statusPanel.height = 5;
-  statusPanel.width = 39;
+  FrameParams statusPanel{.width = 39, .height = 5, .top = 20, .left = 1};
   drawFrame(statusPanel);
   putAt(machine, kStatusDividerRow, 1, 199);
   for (int column = 2; column <= 38; ++column) putAt(machine, kStatusDividerRow, column, 196);
@@ -139,11 +134,7 @@ void Game::drawBoard() {
   machine.printText("F1-HELP  F10-QUIT");
 
   machine.setColor(3, 0);
-  FrameParams keyHintBox;
-  keyHintBox.top = 1;
-  keyHintBox.left = 20;
-  keyHintBox.height = 3;
-  keyHintBox.width = 20;
+  FrameParams keyHintBox{.width = 20, .height = 3, .top = 1, .left = 20};
   drawFrame(keyHintBox);
 }
 
