@@ -8,7 +8,7 @@ namespace quendarilo {
 
 namespace {
 constexpr long kStepPauseUnits = 100;
-const std::string kMarble(1, static_cast<char>(kMarbleChar));
+const std::string kMarble = charText(kMarbleChar);
 const std::string kBlock(1, static_cast<char>(kBlockChar));
 }  // namespace
 

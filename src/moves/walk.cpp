@@ -13,7 +13,7 @@ namespace {
 constexpr long kStepPauseUnits = 100;
 constexpr int kHoleColour = 7;
 constexpr int kStartMark = 's';
-const std::string kMarble(1, static_cast<char>(kMarbleChar));
+const std::string kMarble = charText(kMarbleChar);
 
 // One walk of dieValue steps; `advance` turns the marble's cell into the next one.
 void walk(Game& game, const std::function<int(int)>& advance) {

@@ -10,7 +10,7 @@ namespace quendarilo {
 namespace {
 constexpr int kBlink = 16;
 constexpr int kPromptRow = 23;
-const std::string kMarble(1, static_cast<char>(kMarbleChar));
+const std::string kMarble = charText(kMarbleChar);
 }  // namespace
 
 void Game::chooseMarble() {

@@ -6,26 +6,24 @@
 
 namespace quendarilo {
 
-namespace {
-void putAt(platform::Machine& machine, int row, int column, int code) {
+void Game::printCharAt(int row, int column, int code) {
   machine.locate(row, column);
-  machine.printText(std::string(1, static_cast<char>(code)));
+  machine.printText(charText(code));
 }
-}  // namespace
 
 void Game::drawFrame(const FrameParams& frame) {
   const int bottom = frame.top + frame.height - 1;
   const int right = frame.left + frame.width - 1;
-  putAt(machine, frame.top, frame.left, frame.topLeft);
-  for (int column = frame.left + 1; column <= right - 1; ++column) putAt(machine, frame.top, column, frame.horizontal);
-  putAt(machine, frame.top, right, frame.topRight);
+  printCharAt(frame.top, frame.left, frame.topLeft);
+  for (int column = frame.left + 1; column <= right - 1; ++column) printCharAt(frame.top, column, frame.horizontal);
+  printCharAt(frame.top, right, frame.topRight);
   for (int row = frame.top + 1; row <= bottom - 1; ++row) {
-    putAt(machine, row, frame.left, frame.vertical);
-    putAt(machine, row, right, frame.vertical);
+    printCharAt(row, frame.left, frame.vertical);
+    printCharAt(row, right, frame.vertical);
   }
-  putAt(machine, bottom, frame.left, frame.bottomLeft);
-  for (int column = frame.left + 1; column <= right - 1; ++column) putAt(machine, bottom, column, frame.horizontal);
-  putAt(machine, bottom, right, frame.bottomRight);
+  printCharAt(bottom, frame.left, frame.bottomLeft);
+  for (int column = frame.left + 1; column <= right - 1; ++column) printCharAt(bottom, column, frame.horizontal);
+  printCharAt(bottom, right, frame.bottomRight);
   machine.locate(1, 1);
 }
 

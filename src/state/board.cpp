@@ -12,11 +12,6 @@ namespace quendarilo {
 
 namespace {
 
-void putAt(platform::Machine& machine, int row, int column, int code) {
-  machine.locate(row, column);
-  machine.printText(std::string(1, static_cast<char>(code)));
-}
-
 // The three sides of a seat's home column that do not face its entry square.
 struct HomeFrame {
   int colour;
@@ -69,7 +64,7 @@ void Game::drawBoard() {
 
   machine.setColor(8, 0);
   for (int row = 2; row <= 18; ++row) {
-    for (int column = 2; column <= 18; ++column) putAt(machine, row, column, kBlockChar);
+    for (int column = 2; column <= 18; ++column) printCharAt(row, column, kBlockChar);
   }
 
   // Every cell first shows as an empty hole.
@@ -78,7 +73,7 @@ void Game::drawBoard() {
     const board::GridPlace place = board::kCellCoordinateTable[static_cast<std::size_t>(cell - 1)];
     s.cellScreen[cell][1] = place.row + board::kGridToScreen;
     s.cellScreen[cell][2] = place.column + board::kGridToScreen;
-    putAt(machine, s.cellScreen[cell][1], s.cellScreen[cell][2], kMarbleChar);
+    printCharAt(s.cellScreen[cell][1], s.cellScreen[cell][2], kMarbleChar);
   }
 
   // All sixteen marbles, also those of seats nobody will play: the player
@@ -90,7 +85,7 @@ void Game::drawBoard() {
       s.baseCell[seat][marble] = cell;
       s.marblePos[seat][marble] = cell;
       machine.setColor(s.seatColour[seat], 0);
-      putAt(machine, s.cellScreen[cell][1], s.cellScreen[cell][2], kMarbleChar);
+      printCharAt(s.cellScreen[cell][1], s.cellScreen[cell][2], kMarbleChar);
     }
   }
 
@@ -104,7 +99,7 @@ void Game::drawBoard() {
   for (int seat = 1; seat <= kSeats; ++seat) {
     const int cell = s.startSquare[seat];
     machine.setColor(s.seatColour[seat], 0);
-    putAt(machine, s.cellScreen[cell][1], s.cellScreen[cell][2], 's');
+    printCharAt(s.cellScreen[cell][1], s.cellScreen[cell][2], 's');
     s.lastMarble[seat] = 1;
   }
 
@@ -112,22 +107,22 @@ void Game::drawBoard() {
     machine.setColor(frame.colour, 0);
     for (int along = frame.first; along <= frame.last; ++along) {
       if (frame.vertical) {
-        putAt(machine, along, frame.sideA, kBlockChar);
-        putAt(machine, along, frame.sideB, kBlockChar);
+        printCharAt(along, frame.sideA, kBlockChar);
+        printCharAt(along, frame.sideB, kBlockChar);
       } else {
-        putAt(machine, frame.sideA, along, kBlockChar);
-        putAt(machine, frame.sideB, along, kBlockChar);
+        printCharAt(frame.sideA, along, kBlockChar);
+        printCharAt(frame.sideB, along, kBlockChar);
       }
     }
-    putAt(machine, frame.closingRow, frame.closingColumn, kBlockChar);
+    printCharAt(frame.closingRow, frame.closingColumn, kBlockChar);
   }
 
   machine.setColor(6, 0);
   FrameParams statusPanel{.width = 39, .height = 5, .top = 20, .left = 1};
   drawFrame(statusPanel);
-  putAt(machine, kStatusDividerRow, 1, 199);
-  for (int column = 2; column <= 38; ++column) putAt(machine, kStatusDividerRow, column, 196);
-  putAt(machine, kStatusDividerRow, 39, 182);
+  printCharAt(kStatusDividerRow, 1, 199);
+  for (int column = 2; column <= 38; ++column) printCharAt(kStatusDividerRow, column, 196);
+  printCharAt(kStatusDividerRow, 39, 182);
 
   machine.setColor(7, 0);
   machine.locate(2, 22);

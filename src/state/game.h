@@ -31,6 +31,9 @@ struct FrameParams {
   int bottomRight = 188;
 };
 
+// One character code as a text for printText.
+inline std::string charText(int code) { return std::string(1, static_cast<char>(code)); }
+
 class Game {
  public:
   explicit Game(platform::Machine& machine) : machine(machine) {}
@@ -92,6 +95,7 @@ class Game {
   void playFinishTune();
 
   // Frames (screens/frames.cpp).
+  void printCharAt(int row, int column, int code);  // locate, then one character
   void drawFrame(const FrameParams& frame);
   void drawCentredFrame(FrameParams& frame);
 
