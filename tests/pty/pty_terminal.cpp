@@ -165,6 +165,7 @@ void PtyTerminal::feed(Millis timeout) {
   if (got <= 0) return;
   bytesReceived_ += static_cast<std::size_t>(got);
   vterm_input_write(vterm_, buffer, static_cast<std::size_t>(got));
+  if (outputListener_) outputListener_(std::string_view(buffer, static_cast<std::size_t>(got)));
 }
 
 bool PtyTerminal::waitFor(const std::function<bool()>& condition, Millis timeout) {

@@ -109,6 +109,8 @@ class PtyTerminal {
   termios modesNow() const;
   // Bytes the program wrote to the terminal so far.
   std::size_t bytesReceived() const { return bytesReceived_; }
+  // Called with every piece of output as it is read, after the screen has taken it.
+  void setOutputListener(std::function<void(std::string_view)> listener) { outputListener_ = std::move(listener); }
   std::string errorOutput();
 
  private:
@@ -130,6 +132,7 @@ class PtyTerminal {
   bool cursorVisible_ = true;
   bool altScreen_ = false;
   std::size_t bytesReceived_ = 0;
+  std::function<void(std::string_view)> outputListener_;
   std::string errorText_;
 };
 

@@ -1,0 +1,77 @@
+// Whole games of the real program on a terminal, with the game's own dice:
+// every turn's roll line, prompt line and board are read from the screen and
+// checked against the board model, through to the standings and the quit
+// question.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "e2e_game/session.h"
+
+namespace quendarilo::e2e {
+namespace {
+
+// Plays one game after the title is skipped and switches the sound off as
+// soon as the board shows, since tunes hold the game in real time.
+void playWholeGame(GameSession& session, const std::vector<std::string>& names) {
+  session.startGame(names);
+  session.pressFunctionKey(3);
+  session.playToTheEnd();
+  const GameModel& model = session.model();
+  EXPECT_EQ(model.places().size(), names.size());
+  for (int seat : model.seats()) EXPECT_EQ(std::count(model.places().begin(), model.places().end(), seat), 1);
+  ::testing::Test::RecordProperty("rolls", session.rolls());
+  ::testing::Test::RecordProperty("rolls_unseen", session.rollsUnseen());
+  // A roll with no move shows for a 900-unit pause only; most must be read.
+  EXPECT_LT(session.rollsUnseen(), session.rolls() / 4);
+}
+
+// Quits from the end of a game: the closing notice, a key, status 0.
+void quitAfterTheGame(GameSession& session) {
+  session.type("y");
+  session.waitUntil([&] { return session.view(80).text(23, 30, 21) == " << Press any key >> "; }, "the closing notice");
+  session.type("x");
+  EXPECT_EQ(session.terminal().waitForExit(), (pty::ExitStatus{true, 0}));
+}
+
+TEST(WholeGame, TwoPlayersThenANewGameWithoutTheTitle) {
+  GameSession session(QUENDARILO_FAST, 2);
+  session.skipTitle();
+  playWholeGame(session, {"ann", "bob"});
+
+  session.type("n");
+  bool titleShown = false;
+  session.waitUntil(
+      [&] {
+        // The title's letters are the only yellow on these screens.
+        for (int row = 1; row <= kRows && !titleShown; ++row) {
+          for (int column = 1; column <= 40 && !titleShown; ++column) {
+            titleShown = session.view().glyph(row, column) != U' ' && session.view().foreground(row, column) == 14;
+          }
+        }
+        return session.countQuestionShown();
+      },
+      "the player count of a new game");
+  EXPECT_FALSE(titleShown);
+
+  // Nothing of the finished game is left: every marble is back in its base.
+  session.startGame({"cy", "dee"});
+  EXPECT_EQ(session.boardDifference(), "");
+}
+
+TEST(WholeGame, ThreePlayers) {
+  GameSession session(QUENDARILO_FAST, 3);
+  session.skipTitle();
+  playWholeGame(session, {"ann", "bob", "cyrano"});
+  quitAfterTheGame(session);
+}
+
+TEST(WholeGame, FourPlayers) {
+  GameSession session(QUENDARILO_FAST, 4);
+  session.skipTitle();
+  playWholeGame(session, {"ann", "bob", "cy", "abcdefgh"});
+  quitAfterTheGame(session);
+}
+
+}  // namespace
+}  // namespace quendarilo::e2e
