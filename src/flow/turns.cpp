@@ -89,7 +89,7 @@ void Game::rollDie() {
   machine.locate(kRollRow, 19);
   machine.printText(" Rolled a  ");
   machine.setColor(colour);
-  machine.printText(" " + std::to_string(state.dieValue));
+  machine.printText(std::string(" ").append(std::to_string(state.dieValue)));
 }
 
 void Game::selectMove() {

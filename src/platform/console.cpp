@@ -125,8 +125,10 @@ void Console::printText(std::string_view text) {
 void Console::printNewline() { advanceRow(); }
 
 void Console::printNumber(long value) {
-  std::string text = value < 0 ? std::to_string(value) : " " + std::to_string(value);
-  printText(text + " ");
+  // A sign place: blank for a number that is not negative.
+  std::string text(value < 0 ? "" : " ");
+  text.append(std::to_string(value)).append(" ");
+  printText(text);
 }
 
 int Console::readCellChar(int row, int column) const {
