@@ -117,24 +117,17 @@ void Game::askPlayerNames() {
       machine.locate(14, 9);
       name = machine.inputLine(">");
 
-      if (name.size() > kMaxNameLength) {
+      const auto refuse = [this](const char* message) {
         state.msgRow = kMessageRow;
         machine.setColor(kBlinkingGrey);
-        state.msg = "- To many letters! -";
+        state.msg = message;
         showCentred();
         playErrorSound();
         state.pauseCount = kErrorPauseUnits;
         pause();
-      }
-      if (name.empty()) {
-        state.msgRow = kMessageRow;
-        machine.setColor(kBlinkingGrey);
-        state.msg = "- Enter at least one letter! -";
-        showCentred();
-        playErrorSound();
-        state.pauseCount = kErrorPauseUnits;
-        pause();
-      }
+      };
+      if (name.size() > kMaxNameLength) refuse("- To many letters! -");
+      if (name.empty()) refuse("- Enter at least one letter! -");
       if (!name.empty() && name.size() <= kMaxNameLength) break;
     }
     state.seatName[seat] = upperCase(name);

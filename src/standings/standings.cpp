@@ -79,14 +79,8 @@ void Game::updateStandings() {
 
 void Game::drawStandingsBox() {
   machine.setColor(3);
-  FrameParams frame{.width = 20, .height = 11, .top = 5, .left = 20};
-  frame.topLeft = 201;
-  frame.topRight = 187;
-  frame.horizontal = 205;
-  frame.vertical = 186;
-  frame.bottomLeft = 200;
-  frame.bottomRight = 188;
-  drawFrame(frame);
+  // The double-line characters are a frame's defaults.
+  drawFrame(FrameParams{.width = 20, .height = 11, .top = 5, .left = 20});
   machine.setColor(3);
   machine.locate(5, 23);
   machine.printText(" {");
