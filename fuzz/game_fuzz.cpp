@@ -1,6 +1,7 @@
 // The whole game on the headless machine fed key streams: whatever is typed,
 // and whenever, the game never crashes, never breaks its own invariants and
 // never gets stuck outside a wait for the players.
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -49,10 +50,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const GameState& s = game.state;
     if (console.visualPage() < 0 || console.visualPage() >= console.pageCount()) std::abort();
     if (s.seatCount != 4 || s.lastMarble[1] == 0) return;  // the board is not loaded yet
+    // Every key is off while a move is carried out; only then may two marbles meet.
+    bool betweenMoves = false;
+    for (int n = 1; n <= 10; ++n) betweenMoves = betweenMoves || headless.machine().functionKeyIsOn(n);
+    std::array<int, kCells + 1> holders{};
     for (int seat = 1; seat <= kSeats; ++seat) {
+      int home = 0;
       for (int marble = 1; marble <= kMarbles; ++marble) {
         if (!marbleWhereItMayBe(s, seat, marble)) std::abort();
+        const int pos = s.marblePos[seat][marble];
+        if (++holders[static_cast<std::size_t>(pos)] > 1 && betweenMoves) std::abort();
+        if (pos >= s.homeCell[seat][1] && pos <= s.homeCell[seat][4]) ++home;
       }
+      if (s.seatFinished[seat] == 1 && home != kMarbles) std::abort();
     }
   });
   try {

@@ -87,8 +87,10 @@ TerminalHost::TerminalHost(const Options& options)
   decoder_ = KeyDecoder(std::move(decoding));
 
   if (haveShellModes) {
+    // The cursor is shown again after leaving the program's screen: some
+    // terminals restore the visibility saved with the cursor (DECSC) there.
     const std::string leave = withoutPadding(tigetstr("sgr0")) + withoutPadding(tigetstr("rmkx")) +
-                              withoutPadding(tigetstr("cnorm")) + withoutPadding(tigetstr("rmcup")) + "\r\n";
+                              withoutPadding(tigetstr("rmcup")) + withoutPadding(tigetstr("cnorm")) + "\r\n";
     terminal::armCrashRestore(outputFd_, shellModes, leave);
   }
 }
@@ -102,6 +104,13 @@ void TerminalHost::close() {
   keypad(stdscr, FALSE);
   curs_set(1);
   endwin();
+  // endwin shows the cursor before it leaves the program's screen, and a
+  // terminal that keeps the cursor's visibility with the cursor saved by
+  // DECSC (libvterm does; ncurses saves the cursor around scroll regions)
+  // hides it again there. Showing it once more is harmless everywhere.
+  const std::string showCursor = withoutPadding(tigetstr("cnorm"));
+  if (!showCursor.empty()) [[maybe_unused]]
+    const auto written = write(outputFd_, showCursor.data(), showCursor.size());
   delscreen(screen_);
   screen_ = nullptr;
 }

@@ -1,0 +1,406 @@
+// Whole programs on the headless machine, played by a restless player: random
+// player counts, names (some refused), dice stopped at random moments, random
+// marble choices, and function keys wherever their traps are live (help,
+// sound switches, instructions, a new game confirmed or declined, quitting
+// declined). Every present checks the game's invariants; every game must end
+// within a bound of rolls. Used by the soak tests and by bench/soak.cpp.
+//
+// Between moves means: some function key is live, or a handler's page is up.
+// The game switches every key off while it carries out a move, and only there
+// may two marbles meet on a cell (a capture in progress).
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/headless.h"
+#include "state/game.h"
+
+namespace quendarilo::soak {
+
+using platform::Key;
+
+struct Figures {
+  long gamesFinished = 0;
+  std::array<long, 5> gamesByPlayers{};  // finished games by player count
+  long restarts = 0;                     // a new game confirmed with F2
+  long newGameDeclined = 0;
+  long quitDeclined = 0;  // F10 during play, then "n"
+  long functionKeys = 0;  // pressed while some trap was live
+  long rolls = 0;
+  long namesRefused = 0;
+  long programsEnded = 0;  // quit through the closing screens
+  long mostRollsInAGame = 0;
+  long checks = 0;  // positions checked between moves
+  std::vector<std::string> faults;
+
+  void add(const Figures& other) {
+    gamesFinished += other.gamesFinished;
+    for (std::size_t i = 0; i < gamesByPlayers.size(); ++i) gamesByPlayers[i] += other.gamesByPlayers[i];
+    restarts += other.restarts;
+    newGameDeclined += other.newGameDeclined;
+    quitDeclined += other.quitDeclined;
+    functionKeys += other.functionKeys;
+    rolls += other.rolls;
+    namesRefused += other.namesRefused;
+    programsEnded += other.programsEnded;
+    mostRollsInAGame = std::max(mostRollsInAGame, other.mostRollsInAGame);
+    checks += other.checks;
+    faults.insert(faults.end(), other.faults.begin(), other.faults.end());
+  }
+};
+
+// A game that has not ended after this many rolls is stuck.
+inline constexpr long kMaxRollsPerGame = 5000;
+
+// The faults of a position: where each marble stands, who may be finished,
+// and (between moves) that no two marbles share a cell.
+inline std::vector<std::string> positionFaults(const GameState& s, bool betweenMoves) {
+  std::vector<std::string> faults;
+  std::array<int, kCells + 1> holders{};
+  for (int seat = 1; seat <= kSeats; ++seat) {
+    int home = 0;
+    for (int marble = 1; marble <= kMarbles; ++marble) {
+      const int cell = s.marblePos[seat][marble];
+      const bool onOwnBase = cell == s.baseCell[seat][marble];
+      const bool onTrack = cell >= 1 && cell <= kTrackCells;
+      const bool onOwnHome = cell >= s.homeCell[seat][1] && cell <= s.homeCell[seat][kMarbles];
+      const auto who = [&] { return "seat " + std::to_string(seat) + " marble " + std::to_string(marble); };
+      if (!onOwnBase && !onTrack && !onOwnHome) faults.push_back(who() + " on cell " + std::to_string(cell));
+      if (s.playerCount != 0 && !seatInPlay(s.playerCount, seat) && !onOwnBase) {
+        faults.push_back(who() + " left its base in a game without that seat");
+      }
+      if (cell >= 1 && cell <= kCells && ++holders[static_cast<std::size_t>(cell)] == 2 && betweenMoves) {
+        faults.push_back("two marbles on cell " + std::to_string(cell) + " between moves");
+      }
+      if (onOwnHome) ++home;
+    }
+    if (s.seatFinished[seat] != 0 && (home != kMarbles || s.seatFinished[seat] != 1)) {
+      faults.push_back("seat " + std::to_string(seat) + " finished with " + std::to_string(home) + " marbles home");
+    }
+  }
+  return faults;
+}
+
+// Which of F1..F10 have their traps on: "1" on, "." off.
+inline std::string keysOn(const platform::Machine& machine) {
+  std::string keys;
+  for (int n = 1; n <= 10; ++n) keys += machine.functionKeyIsOn(n) ? '1' : '.';
+  return keys;
+}
+
+// The faults of the pages, the border and the key traps of a game in play.
+inline std::vector<std::string> playFaults(const GameState& s, const platform::Machine& machine) {
+  std::vector<std::string> faults;
+  const platform::Console& c = machine.console();
+  const int page = c.visualPage();
+  const std::string keys = keysOn(machine);
+  const bool soundOff = s.soundDisabled == 1;
+  const bool instructions = page >= firstInstructionPage && page < firstInstructionPage + 3;
+  const auto fault = [&](const std::string& what) {
+    faults.push_back(what + " (page " + std::to_string(page) + ", active " + std::to_string(c.activePage()) +
+                     ", keys " + keys + ", help " + std::to_string(s.helpShowing) + ", sound off " +
+                     std::to_string(s.soundDisabled) + ")");
+  };
+  if (c.border() != (instructions ? 1 : 0)) fault("border colour " + std::to_string(c.border()));
+  // F1 is live only while the game waits on the board.
+  if (keys[0] == '1' && (page != boardPage || c.activePage() != boardPage)) fault("F1 live off the board");
+  if (page == boardPage) {
+    if (s.helpShowing != 0) fault("board shown with the help flag set");
+    if (c.cell(boardPage, 1, 1).code != 218) fault("board shown without the board");
+    // Every key, none, or (with the sound off, until the game next switches
+    // all keys on) every key but the three sound options.
+    if (keys != "1111111..1" && keys != ".........." && !(soundOff && keys == "111...1..1")) {
+      fault("keys on the board");
+    }
+  } else if (page == helpPage) {
+    if (s.helpShowing != 1) fault("help page shown without the help flag");
+    if (keys != "..11111..." && !(soundOff && keys == "..1...1...")) fault("keys on the help page");
+  } else if (page == dialogPage || instructions) {
+    if (keys != "..........") fault("keys live under a question or the instructions");
+  } else {
+    fault("a page play never shows");
+  }
+  if (s.helpShowing == 1 && page != helpPage && !instructions) fault("help flag set with the help page away");
+  return faults;
+}
+
+struct StuckGame : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+class Player {
+ public:
+  Player(std::uint64_t seed, long gamesWanted) : random_(seed), gamesWanted_(gamesWanted) {}
+
+  // Runs programs until gamesWanted games have ended or faults pile up.
+  Figures run() {
+    while (figures_.gamesFinished < gamesWanted_ && figures_.faults.size() < 10) runProgram();
+    return figures_;
+  }
+
+ private:
+  enum class Prompt {
+    kNone,
+    kCount,
+    kName,
+    kDie,
+    kChoice,
+    kHelp,
+    kInstructions,
+    kNewGame,
+    kQuit,
+    kAfterGame,
+    kClosing
+  };
+
+  void runProgram() {
+    platform::Headless headless;
+    Game game(headless.machine());
+    headless_ = &headless;
+    game_ = &game;
+    headless.setSecondsOfDay(pick(0, 86399));
+    headless.setIdleLimit(std::chrono::minutes(2));
+    programSteps_ = 0;
+    inPlay_ = false;
+    titleKeyAt_ = chance(0.5) ? pick(1, 400) : -1;
+    gamesLeftInProgram_ = pick(1, 12);
+    shown_ = Prompt::kNone;
+    startGame();
+    headless.setPresentHook([this](const platform::Console& c) { onPresent(c); });
+    try {
+      game.setupGame();
+      fault("the program returned without ending");
+    } catch (const platform::ProgramEnd&) {
+      ++figures_.programsEnded;
+      const platform::Console& c = headless.console();
+      if (c.width() != 80 || c.visualPage() != 0) fault("ended off the blank wide screen");
+    } catch (const platform::ScriptStalled&) {
+      fault("the game waits for something the player cannot see");
+    } catch (const std::exception& error) {
+      fault(error.what());
+    }
+    headless.setPresentHook(nullptr);
+    headless_ = nullptr;
+    game_ = nullptr;
+  }
+
+  void startGame() {
+    playerCount_ = pick(2, 4);
+    rollsThisGame_ = 0;
+  }
+
+  void fault(const std::string& what) {
+    std::ostringstream text;
+    text << what << " [game " << figures_.gamesFinished + 1 << ", roll " << rollsThisGame_ << ", players "
+         << playerCount_ << "]";
+    if (headless_ != nullptr) text << "\n" << headless_->pageText(headless_->console().visualPage());
+    figures_.faults.push_back(text.str());
+  }
+
+  void check(const platform::Console& c) {
+    const GameState& s = game_->state;
+    const platform::Machine& machine = headless_->machine();
+    const bool tablesLoaded = s.seatCount == kSeats && s.lastMarble[1] != 0;
+    if (!tablesLoaded || c.width() != 40) return;
+    // Play begins when the board shows after the opening help page; the
+    // keys are bound from then on.
+    if (s.helpBuilt == 0) inPlay_ = false;
+    if (s.helpBuilt == 1 && c.visualPage() == boardPage) inPlay_ = true;
+    const bool inPlay = inPlay_;
+    const int page = c.visualPage();
+    const bool handlerPage = inPlay && page >= helpPage && page <= firstInstructionPage + 2;
+    const bool betweenMoves = keysOn(machine) != ".........." || handlerPage;
+    if (betweenMoves) ++figures_.checks;
+    std::vector<std::string> faults = positionFaults(s, betweenMoves);
+    if (inPlay) {
+      for (std::string& f : playFaults(s, machine)) faults.push_back(std::move(f));
+    }
+    for (const std::string& f : faults) fault(f);
+    if (!faults.empty()) throw StuckGame("the game broke its invariants");
+  }
+
+  Prompt prompt(const platform::Console& c) const {
+    if (c.width() == 80)
+      return c.rowText(c.visualPage(), 23).find("Press any key") != std::string::npos ? Prompt::kClosing
+                                                                                      : Prompt::kNone;
+    const int page = c.visualPage();
+    const std::string bottom = c.rowText(page, 23);
+    const GameState& s = game_->state;
+    if (page == helpPage && s.helpShowing == 1) return Prompt::kHelp;
+    if (page >= firstInstructionPage && page < firstInstructionPage + 3 && s.helpBuilt == 1) {
+      return Prompt::kInstructions;
+    }
+    if (page == dialogPage && headless_->shows("Start a new game  (Y/N)?")) return Prompt::kNewGame;
+    if (page == dialogPage && headless_->shows("Quit  (Y/N)?")) return Prompt::kQuit;
+    if (page == boardPage && s.afterGame == 1 && c.rowText(page, 18).find("Quit  (Y/N)?") != std::string::npos) {
+      return Prompt::kAfterGame;
+    }
+    if (page == setupPage && headless_->shows("How many PLAYERS")) return Prompt::kCount;
+    if (page == setupPage && c.cursorVisible()) return Prompt::kName;
+    if (bottom.find("<Press any key>") != std::string::npos) return Prompt::kDie;
+    if (bottom.find("to move>") != std::string::npos) return Prompt::kChoice;
+    return Prompt::kNone;
+  }
+
+  void onPresent(const platform::Console& c) {
+    ++programSteps_;
+    // The tones of earlier games are of no interest here.
+    if (headless_->tones().size() > 4096) headless_->clearTones();
+    check(c);
+    if (headless_->keysLeft() > 0) return;
+    const Prompt now = prompt(c);
+    const bool fresh = now != shown_;
+    shown_ = now;
+    const platform::Nanos time = headless_->now();
+    // A prompt still up long after its answer was read did not take it (a
+    // refused name, a key that means nothing there): answer again.
+    if (!fresh && now != Prompt::kNone && time - answeredAt_ > std::chrono::seconds(8)) {
+      answer(now);
+    } else if (fresh && now != Prompt::kNone) {
+      answer(now);
+    } else if (now == Prompt::kNone) {
+      idle(c);
+    }
+  }
+
+  void answer(Prompt now) {
+    answeredAt_ = headless_->now();
+    const bool keysLive = keysOn(headless_->machine()) != "..........";
+    switch (now) {
+      case Prompt::kNone:
+        break;
+      case Prompt::kCount:
+        if (chance(0.1)) press(Key::ordinary(static_cast<std::uint8_t>("01579x "[pick(0, 6)])));
+        press(Key::ordinary(static_cast<std::uint8_t>('0' + playerCount_)));
+        break;
+      case Prompt::kName: {
+        const double roll = std::uniform_real_distribution<double>(0, 1)(random_);
+        const int length = roll < 0.04 ? 0 : roll < 0.08 ? pick(9, 14) : pick(1, 8);
+        if (length == 0 || length > 8) ++figures_.namesRefused;
+        for (int i = 0; i < length; ++i) press(Key::ordinary(static_cast<std::uint8_t>("abcxyzAQ7-"[pick(0, 9)])));
+        press(Key::ordinary(platform::code::kEnter));
+        break;
+      }
+      case Prompt::kDie:
+        if (keysLive && chance(0.02)) {
+          pressFunctionKey();
+          break;
+        }
+        ++figures_.rolls;
+        if (++rollsThisGame_ > kMaxRollsPerGame) throw StuckGame("a game that does not end");
+        figures_.mostRollsInAGame = std::max(figures_.mostRollsInAGame, rollsThisGame_);
+        press(Key::ordinary(static_cast<std::uint8_t>(" \rr5n"[pick(0, 4)])));
+        break;
+      case Prompt::kChoice:
+        if (keysLive && chance(0.02)) {
+          pressFunctionKey();
+          break;
+        }
+        if (chance(0.05)) press(Key::ordinary(static_cast<std::uint8_t>("xq1\t"[pick(0, 3)])));
+        for (int spaces = pick(0, 5); spaces > 0; --spaces) press(Key::ordinary(' '));
+        press(Key::ordinary(platform::code::kEnter));
+        break;
+      case Prompt::kHelp:
+        if (chance(0.3)) {
+          pressFunctionKey();
+        } else {
+          press(Key::ordinary(static_cast<std::uint8_t>(" \rq"[pick(0, 2)])));
+        }
+        break;
+      case Prompt::kInstructions:
+        press(Key::ordinary(chance(0.3) ? platform::code::kEscape : platform::code::kSpace));
+        break;
+      case Prompt::kNewGame:
+        if (chance(0.3)) {
+          ++figures_.restarts;
+          startGame();
+          press(Key::ordinary(chance(0.5) ? 'y' : 'Y'));
+        } else {
+          ++figures_.newGameDeclined;
+          press(Key::ordinary(chance(0.5) ? 'n' : 'N'));
+        }
+        break;
+      case Prompt::kQuit:
+        ++figures_.quitDeclined;
+        if (chance(0.2)) press(Key::ordinary('x'));
+        press(Key::ordinary('n'));
+        break;
+      case Prompt::kAfterGame:
+        gameEnded();
+        if (--gamesLeftInProgram_ <= 0 || figures_.gamesFinished >= gamesWanted_) {
+          press(Key::ordinary('y'));
+        } else {
+          startGame();
+          press(Key::ordinary('n'));
+        }
+        break;
+      case Prompt::kClosing:
+        press(Key::ordinary(' '));
+        break;
+    }
+  }
+
+  void gameEnded() {
+    const GameState& s = game_->state;
+    ++figures_.gamesFinished;
+    ++figures_.gamesByPlayers[static_cast<std::size_t>(s.playerCount)];
+    if (s.playerCount != playerCount_) fault("played with " + std::to_string(s.playerCount) + " players");
+    int finished = 0;
+    for (int seat = 1; seat <= kSeats; ++seat) finished += s.seatFinished[seat];
+    if (finished == 0) fault("a game ended with no seat finished");
+  }
+
+  // Whatever else shows: the title (a key may skip it), and the pauses and
+  // messages where a function key may come at any moment.
+  void idle(const platform::Console& c) {
+    if (programSteps_ == titleKeyAt_ && game_->state.seatCount == 0) {
+      press(Key::ordinary('t'));
+      return;
+    }
+    if (c.width() == 40 && keysOn(headless_->machine()) != ".........." && chance(0.005)) {
+      pressFunctionKey();
+    }
+  }
+
+  void pressFunctionKey() {
+    // Mostly the keys that show something; a new game and quitting less often.
+    static constexpr std::array<int, 14> kKeys = {1, 1, 1, 2, 3, 3, 4, 5, 6, 7, 7, 8, 9, 10};
+    ++figures_.functionKeys;
+    press(platform::functionKey(kKeys[static_cast<std::size_t>(pick(0, static_cast<int>(kKeys.size()) - 1))]));
+  }
+
+  // A key a moment later, as a person reacts; the moment also decides the die.
+  void press(Key key) {
+    const auto delay = std::chrono::milliseconds(pick(20, 400));
+    headless_->pressAt(headless_->now() + delay, key);
+  }
+
+  int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
+  bool chance(double p) { return std::bernoulli_distribution(p)(random_); }
+
+  std::mt19937_64 random_;
+  long gamesWanted_;
+  Figures figures_;
+  platform::Headless* headless_ = nullptr;
+  Game* game_ = nullptr;
+  long programSteps_ = 0;
+  long titleKeyAt_ = -1;
+  int gamesLeftInProgram_ = 0;
+  int playerCount_ = 2;
+  long rollsThisGame_ = 0;
+  Prompt shown_ = Prompt::kNone;
+  bool inPlay_ = false;
+  platform::Nanos answeredAt_{0};
+};
+
+// Plays `games` whole games from this seed.
+inline Figures soak(long games, std::uint64_t seed) { return Player(seed, games).run(); }
+
+}  // namespace quendarilo::soak
