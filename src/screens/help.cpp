@@ -111,18 +111,23 @@ void Game::onHelpKey() {
   screenKeysOn();
 }
 
-void Game::onNewGameKey() {
-  KeepMessage keep(state);
-  allKeysOff();
+void Game::showQuestionPage(int frameColour, int frameWidth, const char* question) {
+  // Drawn while the board stays in view, then shown whole.
   machine.selectPages(dialogPage, boardPage);
-  machine.setColor(1, 0);
-  FrameParams frame{.screenWidth = 40, .width = 28, .height = 5};
+  machine.setColor(frameColour, 0);
+  FrameParams frame{.screenWidth = 40, .width = frameWidth, .height = 5};
   drawCentredFrame(frame);
   machine.setColor(15, 0);
   state.msgRow = 13;
-  state.msg = "Start a new game  (Y/N)?";
+  state.msg = question;
   showCentred();
   machine.selectPages(dialogPage, dialogPage);
+}
+
+void Game::onNewGameKey() {
+  KeepMessage keep(state);
+  allKeysOff();
+  showQuestionPage(1, 28, "Start a new game  (Y/N)?");
   const std::string answer = waitYesNo();
   machine.clearPage();
   if (answer == "Y" || answer == "y") {

@@ -50,15 +50,7 @@ void Game::askQuit() {
   KeepMessage keep(state);
   allKeysOff();
   if (state.afterGame == 0) {
-    machine.selectPages(dialogPage, boardPage);
-    machine.setColor(4, 0);
-    FrameParams frame{.screenWidth = 40, .width = 16, .height = 5};
-    drawCentredFrame(frame);
-    machine.setColor(15, 0);
-    state.msgRow = 13;
-    state.msg = "Quit  (Y/N)?";
-    showCentred();
-    machine.selectPages(dialogPage, dialogPage);
+    showQuestionPage(4, 16, "Quit  (Y/N)?");
   } else {
     machine.setColor(7, 0);
     machine.locate(2, 22);

@@ -112,6 +112,8 @@ class Game {
   void optionKeysOff();
   void drawHelpPage();
   void onHelpKey();
+  // A yes/no question framed on the dialog page, which is then shown.
+  void showQuestionPage(int frameColour, int frameWidth, const char* question);
   void onNewGameKey();
   void onSoundKey();
   void onDiceSoundKey();
