@@ -2,6 +2,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "platform/audio/speaker.h"
@@ -24,6 +25,23 @@ void printUsage() {
       kProgram);
 }
 
+// An argument as it may be shown on the terminal: control bytes and anything
+// outside printable ASCII written as \xNN, so no argument can steer the terminal.
+std::string shownSafely(std::string_view text) {
+  std::string shown;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
+      shown += c;
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+      shown += escaped;
+    }
+  }
+  return shown;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -42,7 +60,7 @@ int main(int argc, char** argv) {
       std::printf("%s %s\n", kProgram, QUENDARILO_VERSION);
       return 0;
     }
-    std::fprintf(stderr, "%s: unknown argument '%s' (try --help)\n", kProgram, argv[1]);
+    std::fprintf(stderr, "%s: unknown argument '%s' (try --help)\n", kProgram, shownSafely(argument).c_str());
     return kExitUsage;
   }
 

@@ -31,6 +31,12 @@ TEST(Program, AnyOtherArgumentIsOneLineAndStatusTwo) {
   }
 }
 
+TEST(Program, AnArgumentIsNeverEchoedRawToTheTerminal) {
+  const PlainRun run = runWithoutTerminal({QUENDARILO_FAST, "\x1b]0;title\x07\x1b[2Jx\\y"});
+  EXPECT_EQ(run.status, (ExitStatus{true, 2}));
+  EXPECT_EQ(run.errors, "quendarilo: unknown argument '\\x1B]0;title\\x07\\x1B[2Jx\\x5Cy' (try --help)\n");
+}
+
 TEST(Program, WithoutATerminalSaysSoAndTouchesNothing) {
   const PlainRun plain = runWithoutTerminal({QUENDARILO_FAST}, {{"TERM", "xterm-256color"}});
   EXPECT_EQ(plain.status, (ExitStatus{true, 2}));
