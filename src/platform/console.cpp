@@ -64,7 +64,12 @@ void Console::locate(int row, int column) {
 void Console::setColor(std::optional<int> foreground, std::optional<int> background, std::optional<int> border) {
   if (foreground) foreground_ = std::clamp(*foreground, 0, 31);
   if (background) background_ = std::clamp(*background, 0, 7);
-  if (border) border_ = std::clamp(*border, 0, 15);
+  if (border) {
+    const int newBorder = std::clamp(*border, 0, 15);
+    // The border is seen around the page, so a new one is a change to show.
+    if (newBorder != border_) ++changes_;
+    border_ = newBorder;
+  }
 }
 
 Cell& Console::at(int page, int row, int column) {

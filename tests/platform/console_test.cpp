@@ -178,6 +178,15 @@ TEST(Console, BadArgumentsAreClampedOrRefused) {
   EXPECT_EQ(console.readCellChar(40, 200), ' ');  // reads outside the page see the nearest cell
 }
 
+TEST(Console, ANewBorderColourCountsAsAChangeToShow) {
+  Console console;
+  const auto before = console.changes();
+  console.setColor(std::nullopt, std::nullopt, 0);
+  EXPECT_EQ(console.changes(), before);
+  console.setColor(std::nullopt, std::nullopt, 1);
+  EXPECT_GT(console.changes(), before);
+}
+
 TEST(Console, SetTextModeKeepsWidthAndResetsPagesAndColours) {
   Console console;
   console.setTextWidth(80);

@@ -234,16 +234,14 @@ void TerminalHost::present(const platform::Console& console) {
   applyResize();
   const Nanos time = now();
   const bool phase = blinkOn(time);
-  // A new border colour alone does not count as a change of the console.
-  const bool unchanged = !repaint_ && console.changes() == shownChanges_ && console.border() == shownBorder_ &&
-                         (!blinks_ || phase == shownPhase_) && console.cursorVisible() == shownCursorVisible_ &&
+  const bool unchanged = !repaint_ && console.changes() == shownChanges_ && (!blinks_ || phase == shownPhase_) &&
+                         console.cursorVisible() == shownCursorVisible_ &&
                          (!shownCursorVisible_ ||
                           (console.cursorRow() == shownCursorRow_ && console.cursorColumn() == shownCursorColumn_));
   if (unchanged) return;
   draw(composeFrame(console, rows_, columns_, phase, glyphs_));
   shownPhase_ = phase;
   shownChanges_ = console.changes();
-  shownBorder_ = console.border();
   shownCursorVisible_ = console.cursorVisible();
   shownCursorRow_ = console.cursorRow();
   shownCursorColumn_ = console.cursorColumn();

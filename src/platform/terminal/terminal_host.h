@@ -99,7 +99,6 @@ class TerminalHost final : public platform::Display, public platform::KeySource,
   bool blinks_ = false;
   bool shownPhase_ = true;
   std::uint64_t shownChanges_ = 0;
-  int shownBorder_ = 0;
   bool shownCursorVisible_ = false;
   int shownCursorRow_ = 0;
   int shownCursorColumn_ = 0;
