@@ -1,6 +1,7 @@
 // The start of every game: a clean state, the pages prepared, the board drawn
 // behind a cover, then the player count and the names. Faults at the prompts
 // are told on the screen only, and the same question is asked again.
+#include <algorithm>
 #include <string>
 
 #include "state/game.h"
@@ -28,7 +29,17 @@ std::string upperCase(std::string text) {
   return text;
 }
 
+// A computer player's name: distinct, short and plainly not a person's. The
+// computers are counted among themselves, so a lone one is "CPU 1".
+std::string computerName(int computer) { return "CPU " + std::to_string(computer); }
+
 }  // namespace
+
+bool Game::computerPlays(int seat) const {
+  const int players = state.playerCount;
+  if (options.computerPlayers == 0 || !seatInPlay(players, seat)) return false;
+  return playerOfSeat(players, seat) > players - options.computerPlayers;
+}
 
 void Game::newGameRestart() {
   // Nothing of an earlier game survives, not even the sound switches.
@@ -100,8 +111,12 @@ void Game::askPlayerNames() {
   allKeysOn();
 
   for (int player = 1; player <= state.playerCount; ++player) {
-    // Two players sit face to face: the second takes the red corner.
-    const int seat = state.playerCount == 2 && player == 2 ? 3 : player;
+    const int seat = seatOfPlayer(state.playerCount, player);
+    // Only the people are asked; a computer seat comes with its name.
+    if (computerPlays(seat)) {
+      state.seatName[seat] = computerName(player - (state.playerCount - std::min(options.computerPlayers, state.playerCount)));
+      continue;
+    }
     machine.setColor(state.seatColour[seat]);
     machine.locate(12, 9);
     machine.printText("Enter name of player #");

@@ -51,7 +51,12 @@ void Machine::routeKey(Key key) {
 }
 
 void Machine::readHostInput() {
-  while (auto key = hosts_.keys.nextKey()) routeKey(*key);
+  while (auto key = hosts_.keys.nextKey()) {
+    if (typist_ == nullptr || typist_->admits(*key)) routeKey(*key);
+  }
+  if (typist_ != nullptr) {
+    if (auto key = typist_->nextKey(hosts_.time.now())) routeKey(*key);
+  }
 }
 
 void Machine::checkTimer() {
@@ -67,11 +72,18 @@ void Machine::runTrap(Trap& trap) {
   // Held while the handler runs; released however the handler ends.
   struct Hold {
     Trap& trap;
-    explicit Hold(Trap& t) : trap(t) { trap.held = true; }
-    ~Hold() { trap.held = false; }
+    int& running;
+    Hold(Trap& t, int& r) : trap(t), running(r) {
+      trap.held = true;
+      ++running;
+    }
+    ~Hold() {
+      trap.held = false;
+      --running;
+    }
     Hold(const Hold&) = delete;
     Hold& operator=(const Hold&) = delete;
-  } hold(trap);
+  } hold(trap, handlersRunning_);
   Handler handler = trap.handler;  // the handler may rebind its own trap
   handler();
 }
@@ -107,6 +119,9 @@ void Machine::safePoint() {
 void Machine::sleepUntil(Nanos deadline) {
   hosts_.display.present(console_);
   if (timer_.on) deadline = std::min(deadline, timerDue_);
+  if (typist_ != nullptr) {
+    if (const auto due = typist_->nextKeyDue()) deadline = std::min(deadline, *due);
+  }
   hosts_.time.waitUntil(deadline);
 }
 

@@ -33,6 +33,7 @@
 #include "platform/host.h"
 #include "platform/keys.h"
 #include "platform/music.h"
+#include "platform/typist.h"
 
 namespace quendarilo::platform {
 
@@ -83,6 +84,12 @@ class Machine {
   void timerOn();
   void timerOff();
   bool timerIsOn() const { return timer_.on; }
+
+  // Whether a trap's handler is running (the game is inside a menu).
+  bool handlerRunning() const { return handlersRunning_ > 0; }
+
+  // A typist's keys join the host's from now on; nullptr detaches it.
+  void attachTypist(Typist* typist) { typist_ = typist; }
 
   // Unbinds every trap and switches all of them off (a game restart).
   void unbindAllTraps();
@@ -138,6 +145,9 @@ class Machine {
   Hosts hosts_;
   Nanos pacingUnit_;
   Console console_;
+
+  Typist* typist_ = nullptr;
+  int handlersRunning_ = 0;
 
   std::deque<Key> keyBuffer_;
   bool lastPollWasEmpty_ = false;

@@ -8,6 +8,7 @@
 
 #include "platform/machine.h"
 #include "state/game_state.h"
+#include "state/options.h"
 
 namespace quendarilo {
 
@@ -36,7 +37,7 @@ inline std::string charText(int code) { return std::string(1, static_cast<char>(
 
 class Game {
  public:
-  explicit Game(platform::Machine& machine) : machine(machine) {}
+  explicit Game(platform::Machine& machine, GameOptions options = {}) : machine(machine), options(options) {}
 
   // Program entry: the title once, then games until the players quit, which
   // ends in platform::ProgramEnd.
@@ -45,7 +46,11 @@ class Game {
   void playGames();
 
   platform::Machine& machine;
+  const GameOptions options;  // kept by every restart
   GameState state;
+
+  // Whether the computer plays the seat in the game being played.
+  bool computerPlays(int seat) const;
   std::string titleWord = "QUENDARILO";
 
   // Setup (flow/setup.cpp).

@@ -83,6 +83,13 @@ struct GameState {
   friend bool operator==(const GameState&, const GameState&) = default;
 };
 
+// The seat of player number `player`: two players sit face to face, so the
+// second takes the red corner.
+constexpr int seatOfPlayer(int playerCount, int player) { return playerCount == 2 && player == 2 ? 3 : player; }
+
+// The player number sitting in a seat that is in play.
+constexpr int playerOfSeat(int playerCount, int seat) { return playerCount == 2 && seat == 3 ? 2 : seat; }
+
 // Is seat s in play in a game of playerCount players?
 constexpr bool seatInPlay(int playerCount, int seat) {
   if (playerCount == 2) return seat == 1 || seat == 3;

@@ -12,8 +12,10 @@ namespace quendarilo::testing {
 inline float dieFace(int face) { return (static_cast<float>(face) - 1.0F) / 6.0F + 0.01F; }
 
 struct GameFixture {
+  explicit GameFixture(GameOptions options = {}) : game(headless.machine(), options) {}
+
   platform::Headless headless;
-  Game game{headless.machine()};
+  Game game;
 
   platform::Machine& machine() { return headless.machine(); }
   const platform::Console& console() const { return headless.console(); }

@@ -41,6 +41,8 @@ inline int colourOf(int seat) { return seat == 1 ? 1 : seat == 2 ? 2 : seat == 3
 
 // A fixture whose board is drawn and shown, with the seats of `players` named.
 struct BoardFixture : GameFixture {
+  using GameFixture::GameFixture;
+
   void prepare(int players) {
     GameState& s = game.state;
     s.seatCount = kSeats;
@@ -161,6 +163,8 @@ class Player {
 
   // The face of the next die; the run stops when it gives 0.
   std::function<int()> nextFace;
+  // Whether this player types for a seat; the computer types for the others.
+  std::function<bool(int seat)> typesFor = [](int) { return true; };
   // How many times to press the space bar before Enter.
   std::function<int()> spaces = [] { return 0; };
   // Called when a roll prompt shows, that is between two moves.
@@ -190,19 +194,23 @@ class Player {
 
     if (edge(rollPrompt_, promptRow.find("<Press any key>") != std::string::npos)) {
       if (betweenMoves) betweenMoves();
+    }
+    if (rollPrompt_ && !rollAnswered_ && typesFor(s.curSeat)) {
+      rollAnswered_ = true;
       const int face = nextFace();
       if (face == 0) throw StopRun{};
       pendingSeat_ = s.curSeat;
       f_.rolls({face});
       f_.headless.press(platform::Key::ordinary('r'));
     }
+    if (!rollPrompt_) rollAnswered_ = false;
     // The first present after the die key was read belongs to the pass that
     // stopped the die: its value is the roll.
     if (pendingSeat_ != 0 && f_.headless.keysLeft() == 0) {
       rolls.push_back({pendingSeat_, s.dieValue});
       pendingSeat_ = 0;
     }
-    if (edge(choice_, promptRow.find("to move>") != std::string::npos)) {
+    if (edge(choice_, promptRow.find("to move>") != std::string::npos) && typesFor(s.curSeat)) {
       for (int i = spaces(); i > 0; --i) f_.headless.press(platform::Key::ordinary(' '));
       f_.headless.press(platform::Key::ordinary('\r'));
     }
@@ -225,6 +233,7 @@ class Player {
 
   GameFixture& f_;
   bool rollPrompt_ = false;
+  bool rollAnswered_ = false;
   bool choice_ = false;
   bool noMove_ = false;
   bool quit_ = false;

@@ -1,0 +1,117 @@
+#include "cli/arguments.h"
+
+#include <cstdio>
+#include <optional>
+
+namespace quendarilo::cli {
+
+namespace {
+
+constexpr std::string_view kTryHelp = " (try --help)";
+
+// "--name value" or "--name=value": the value, or nothing when the argument
+// is not this option. `missing` is set when the option has no value.
+std::optional<std::string_view> optionValue(const std::vector<std::string_view>& arguments, std::size_t& index,
+                                            std::string_view name, bool& missing) {
+  const std::string_view argument = arguments[index];
+  if (argument == name) {
+    if (index + 1 >= arguments.size()) {
+      missing = true;
+      return std::string_view{};
+    }
+    return arguments[++index];
+  }
+  if (argument.size() > name.size() && argument.substr(0, name.size()) == name && argument[name.size()] == '=') {
+    return argument.substr(name.size() + 1);
+  }
+  return std::nullopt;
+}
+
+Command refuse(std::string line) {
+  Command command;
+  command.action = Command::Action::Refuse;
+  command.refusal = std::move(line).append(kTryHelp);
+  return command;
+}
+
+}  // namespace
+
+std::string shownSafely(std::string_view text) {
+  std::string shown;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
+      shown += c;
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+      shown += escaped;
+    }
+  }
+  return shown;
+}
+
+Command parseArguments(const std::vector<std::string_view>& arguments) {
+  Command command;
+  bool levelGiven = false;
+  for (std::size_t index = 0; index < arguments.size(); ++index) {
+    const std::string_view argument = arguments[index];
+    if (argument == "--help" || argument == "--version") {
+      if (arguments.size() > 1) return refuse(std::string(argument) + " stands alone");
+      command.action = argument == "--help" ? Command::Action::Help : Command::Action::Version;
+      return command;
+    }
+    bool missing = false;
+    if (const auto value = optionValue(arguments, index, "--computer", missing)) {
+      if (missing || value->size() != 1 || (*value)[0] < '1' || (*value)[0] > '4') {
+        return refuse(missing ? "--computer needs a number of players from 1 to 4"
+                              : "--computer takes a number of players from 1 to 4, not '" + shownSafely(*value) + "'");
+      }
+      command.settings.game.computerPlayers = (*value)[0] - '0';
+      continue;
+    }
+    if (const auto value = optionValue(arguments, index, "--level", missing)) {
+      if (missing) return refuse("--level needs easy or hard");
+      if (*value == "easy") {
+        command.settings.game.level = computer::Level::Easy;
+      } else if (*value == "hard") {
+        command.settings.game.level = computer::Level::Hard;
+      } else {
+        return refuse("--level takes easy or hard, not '" + shownSafely(*value) + "'");
+      }
+      levelGiven = true;
+      continue;
+    }
+    return refuse("unknown argument '" + shownSafely(argument) + "'");
+  }
+  if (levelGiven && command.settings.game.computerPlayers == 0) {
+    return refuse("--level sets how the computer plays and needs --computer");
+  }
+  return command;
+}
+
+std::string usageText(std::string_view program) {
+  std::string text;
+  const auto line = [&text](std::string_view part) { text.append(part).append("\n"); };
+  const std::string name(program);
+  line("Usage: " + name + " [--computer N [--level easy|hard]]");
+  line("       " + name + " --help | --version");
+  line("A race board game for two to four players who share one keyboard and one screen.");
+  line("It needs a colour terminal of at least 40 columns by 24 rows (80 columns look best).");
+  line("");
+  line("Options:");
+  line("  --computer N   the computer plays the last N players of the count chosen at");
+  line("                 the start (N from 1 to 4): with 1, play alone against it; with");
+  line("                 N at least the count, it plays every seat and the game plays");
+  line("                 itself to the end");
+  line("  --level LEVEL  how the computer plays: hard (the default) looks ahead over the");
+  line("                 dice; easy makes mistakes, a fair opponent for a child");
+  line("  --help         print this text and exit");
+  line("  --version      print the version and exit");
+  line("");
+  line("Keys in the game: F1 help, F2 new game, F3-F6 sound, F7 instructions, F10 quit");
+  line("(Alt+1 .. Alt+0 work as F1 .. F10 where the terminal keeps those keys for itself).");
+  return text;
+}
+
+}  // namespace quendarilo::cli

@@ -1,0 +1,34 @@
+// The command line: what the program is asked to do, and with which options.
+// Every refusal is one line for stderr; the caller exits with status 2.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "state/options.h"
+
+namespace quendarilo::cli {
+
+struct Settings {
+  GameOptions game;
+};
+
+struct Command {
+  enum class Action { Play, Help, Version, Refuse };
+  Action action = Action::Play;
+  Settings settings;
+  std::string refusal;  // the one line for Refuse, without the program's name
+};
+
+// The arguments after the program's name.
+Command parseArguments(const std::vector<std::string_view>& arguments);
+
+// What --help prints.
+std::string usageText(std::string_view program);
+
+// An argument as it may be shown on the terminal: control bytes and anything
+// outside printable ASCII written as \xNN, so no argument can steer the terminal.
+std::string shownSafely(std::string_view text);
+
+}  // namespace quendarilo::cli

@@ -1,0 +1,105 @@
+#include "computer/autopilot.h"
+
+#include <string>
+
+#include "computer/strategy.h"
+
+namespace quendarilo::computer {
+
+namespace {
+
+// The pace of the computer's hands, in pacing units (1.5 ms each in the game
+// as shipped): a spin of 0.3 to 1 s, a first look at the blinking marble of
+// 0.4 s, then 0.3 s a step of the blink.
+constexpr long kShortestSpinUnits = 200;
+constexpr long kLongestSpinUnits = 650;
+constexpr long kFirstLookUnits = 250;
+constexpr long kBlinkStepUnits = 200;
+
+constexpr int kRollRow = 21;
+constexpr int kPromptRow = 23;
+
+bool rowShows(const platform::Console& console, int page, int row, std::string_view text) {
+  return console.rowText(page, row).find(text) != std::string::npos;
+}
+
+}  // namespace
+
+Autopilot::Autopilot(const Game& game, std::uint64_t seed) : game_(game), random_(seed) {
+  game_.machine.attachTypist(this);
+}
+
+Autopilot::~Autopilot() { game_.machine.attachTypist(nullptr); }
+
+std::uint64_t Autopilot::nextRandom() {
+  // splitmix64: enough for spins and seeds, and independent of the game's die.
+  std::uint64_t z = (random_ += 0x9E3779B97F4A7C15ULL);
+  z = (z ^ (z >> 30U)) * 0xBF58476D1CE4E5B9ULL;
+  z = (z ^ (z >> 27U)) * 0x94D049BB133111EBULL;
+  return z ^ (z >> 31U);
+}
+
+platform::Nanos Autopilot::units(long count) const { return game_.machine.pacingUnit() * count; }
+
+bool Autopilot::computerHasTheTurn() const {
+  const GameState& state = game_.state;
+  // Inside a menu the keys belong to whoever opened it; after a game the
+  // quit question waits for a person.
+  if (game_.machine.handlerRunning() || state.afterGame == 1) return false;
+  return state.playerCount > 0 && game_.computerPlays(state.curSeat);
+}
+
+Autopilot::Prompt Autopilot::promptForComputer() const {
+  if (!computerHasTheTurn()) return Prompt::None;
+  const platform::Console& console = game_.machine.console();
+  const int page = console.visualPage();
+  if (page != boardPage && page != setupPage) return Prompt::None;
+  // The die: the roll-off on the setup page, or a turn on the board.
+  if (rowShows(console, page, kPromptRow, "<Press any key>") && rowShows(console, page, kRollRow, "Roll!")) {
+    return Prompt::Die;
+  }
+  if (page == boardPage && rowShows(console, page, kPromptRow, "Enter to move>")) return Prompt::Choice;
+  return Prompt::None;
+}
+
+bool Autopilot::admits(const platform::Key& hostKey) {
+  if (!computerHasTheTurn()) return true;
+  const auto number = platform::functionKeyNumber(hostKey);
+  if (!number || !game_.machine.functionKeyIsOn(*number)) return false;
+  menuKeyRead_ = true;
+  return true;
+}
+
+std::optional<platform::Key> Autopilot::nextKey(platform::Nanos now) {
+  const bool menuFirst = menuKeyRead_;
+  menuKeyRead_ = false;
+  const Prompt prompt = promptForComputer();
+  if (prompt != prompt_) {
+    // A new prompt, or the old one back after a menu: look at it afresh.
+    prompt_ = prompt;
+    done_ = false;
+    if (prompt == Prompt::Die) {
+      const auto spread = static_cast<std::uint64_t>(kLongestSpinUnits - kShortestSpinUnits + 1);
+      due_ = now + units(kShortestSpinUnits + static_cast<long>(nextRandom() % spread));
+    } else if (prompt == Prompt::Choice) {
+      targetMarble_ = chooseMarble(game_.state, game_.options.level, nextRandom());
+      due_ = now + units(kFirstLookUnits);
+    }
+  }
+  if (prompt == Prompt::None || done_ || menuFirst || now < due_) return std::nullopt;
+
+  if (prompt == Prompt::Choice && game_.state.curMarble != targetMarble_) {
+    due_ = now + units(kBlinkStepUnits);
+    return platform::Key::ordinary(platform::code::kSpace);
+  }
+  // The die's key, or Enter on the chosen marble: one key for this prompt.
+  done_ = true;
+  return platform::Key::ordinary(platform::code::kEnter);
+}
+
+std::optional<platform::Nanos> Autopilot::nextKeyDue() const {
+  if (prompt_ == Prompt::None || done_) return std::nullopt;
+  return due_;
+}
+
+}  // namespace quendarilo::computer

@@ -1,0 +1,53 @@
+// The hands of the computer players. The autopilot watches the board as a
+// player does (the prompt on the status line, the blinking marble) and types
+// the keys a person would, into the machine's key path: a key to stop its die
+// after a short spin that varies from roll to roll; in the marble choice a
+// space for each step of the blink towards the marble it chose, at a pace a
+// watcher can follow, then Enter. The game does not know who plays.
+//
+// While a computer seat has the turn, a person's ordinary keys are kept from
+// the game, so they can neither stop its die nor choose its marble; function
+// keys whose trap is on still reach it, and inside their menus every key does.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "platform/typist.h"
+#include "state/game.h"
+
+namespace quendarilo::computer {
+
+class Autopilot final : public platform::Typist {
+ public:
+  // Types for the computer seats of `game` on its machine from now on, until
+  // destroyed. `seed` varies its spins and feeds its level's randomness.
+  Autopilot(const Game& game, std::uint64_t seed);
+  ~Autopilot() override;
+  Autopilot(const Autopilot&) = delete;
+  Autopilot& operator=(const Autopilot&) = delete;
+
+  bool admits(const platform::Key& hostKey) override;
+  std::optional<platform::Key> nextKey(platform::Nanos now) override;
+  std::optional<platform::Nanos> nextKeyDue() const override;
+
+ private:
+  enum class Prompt { None, Die, Choice };
+  // What a computer seat is asked for on the screen right now.
+  Prompt promptForComputer() const;
+  bool computerHasTheTurn() const;
+  platform::Nanos units(long count) const;
+  std::uint64_t nextRandom();
+
+  const Game& game_;
+  std::uint64_t random_;
+  // What the autopilot is doing about the prompt in view.
+  Prompt prompt_ = Prompt::None;
+  platform::Nanos due_{0};
+  int targetMarble_ = 0;
+  bool done_ = false;
+  // A person's function key came in with this read: its menu goes first.
+  bool menuKeyRead_ = false;
+};
+
+}  // namespace quendarilo::computer

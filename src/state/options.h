@@ -1,0 +1,16 @@
+// Choices made on the command line that shape the game. A restart keeps
+// them; without any option the game is exactly the one for people alone.
+#pragma once
+
+#include "computer/strategy.h"
+
+namespace quendarilo {
+
+struct GameOptions {
+  // The last this many players of the count chosen are played by the
+  // computer; at least the count means every player is.
+  int computerPlayers = 0;
+  computer::Level level = computer::Level::Hard;
+};
+
+}  // namespace quendarilo
