@@ -97,7 +97,8 @@ std::string usageText(std::string_view program) {
   line("Usage: " + name + " [--computer N [--level easy|hard]]");
   line("       " + name + " --help | --version");
   line("A race board game for two to four players who share one keyboard and one screen.");
-  line("It needs a colour terminal of at least 40 columns by 24 rows (80 columns look best).");
+  line("It needs a colour terminal of at least 40 columns by 24 rows (80 columns look");
+  line("best).");
   line("");
   line("Options:");
   line("  --computer N   the computer plays the last N players of the count chosen at");
@@ -110,7 +111,8 @@ std::string usageText(std::string_view program) {
   line("  --version      print the version and exit");
   line("");
   line("Keys in the game: F1 help, F2 new game, F3-F6 sound, F7 instructions, F10 quit");
-  line("(Alt+1 .. Alt+0 work as F1 .. F10 where the terminal keeps those keys for itself).");
+  line("(Alt+1 .. Alt+0 work as F1 .. F10 where the terminal keeps those keys for");
+  line("itself).");
   return text;
 }
 
