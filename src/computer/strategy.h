@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "computer/model.h"
 #include "state/game_state.h"
 
 namespace quendarilo::computer {
@@ -15,5 +16,29 @@ enum class Level { Easy, Hard };
 // is always a movable marble. `seed` feeds the level's own randomness, so the
 // same seed in the same position gives the same choice.
 int chooseMarble(const GameState& state, Level level, std::uint64_t seed);
+
+// The weights of the evaluation and the depth of the look-ahead, in squares
+// of progress. The defaults are the measured best (bench/computer_players).
+struct Weights {
+  double basePenalty = 10.0;       // a marble still in its base, beyond its 0 progress
+  double homeBonus = 8.0;          // a marble safe in its home
+  double convexity = 1.5;          // extra worth of squares far along: progress p counts p + c p^2 / 55
+  double danger = 1.0;             // times the expected loss to a hit before the seat's next roll
+  double dangerWhenToRoll = 0.5;   // the same for the seat that rolls next: it may still run
+  double leaderShare = 0.5;        // 3-4 players: the leading opponent's part against the average
+  int lookaheadRolls = 2;          // rolls looked at after the move being chosen
+  double easyMistakeRate = 0.35;   // how often easy plays any movable marble instead of its pick
+};
+
+// Movers on the model. Each returns an index into a non-empty `moves`, the
+// moves of `seat` (0..3) for `roll` in the position of `match`.
+int randomMove(const MoveList& moves, Rng& rng);
+// Capture first, then a move into the home, then out of the base, else the
+// marble furthest on; within each the furthest on, ties by lower marble.
+int greedyMove(const Match& match, int seat, const MoveList& moves);
+// Expectimax over the dice to lookaheadRolls rolls, then the evaluation.
+int hardMove(const Match& match, int seat, int roll, const MoveList& moves, const Weights& weights = {});
+// The evaluation after the move alone, and now and then any marble.
+int easyMove(const Match& match, int seat, const MoveList& moves, std::uint64_t seed, const Weights& weights = {});
 
 }  // namespace quendarilo::computer

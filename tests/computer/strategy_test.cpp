@@ -1,0 +1,156 @@
+// The computer's choice of marble: always one that can move, the plain right
+// answer where there is one, and easy's randomness coming from its seed only.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+#include <vector>
+
+#include "computer/positions.h"
+#include "computer/strategy.h"
+#include "game/games_support.h"
+#include "rules/legal_moves.h"
+
+namespace quendarilo::testing {
+namespace {
+
+using computer::Level;
+
+// The board's tables with every marble in its base.
+GameState preparedState(int players) {
+  BoardFixture f;
+  f.prepare(players);
+  return f.game.state;
+}
+
+// `state` with seat `seat` to move `roll`, the marble choice's tables filled.
+GameState atChoice(GameState state, int seat, int roll) {
+  state.curSeat = seat;
+  state.dieValue = roll;
+  computeLegalMoves(state);
+  state.movableCount = 0;
+  for (int marble = 1; marble <= kMarbles; ++marble) state.movableCount += state.marbleMovable[marble];
+  return state;
+}
+
+struct Placed {
+  int seat;
+  int marble;
+  int cell;
+};
+
+GameState withMarbles(int players, const std::vector<Placed>& marbles) {
+  GameState state = preparedState(players);
+  for (const Placed& p : marbles) state.marblePos[p.seat][p.marble] = p.cell;
+  EXPECT_TRUE(positionFaults(state).empty()) << ::testing::PrintToString(positionFaults(state));
+  return state;
+}
+
+// Random positions of 2, 3 and 4 players, some with seats already finished.
+TEST(ComputerChoice, AlwaysAMovableMarble) {
+  std::mt19937 random(11);
+  std::array<GameState, 5> prepared{};
+  for (int players = 2; players <= 4; ++players) prepared[static_cast<std::size_t>(players)] = preparedState(players);
+  int choices = 0;
+  for (int round = 0; round < 400; ++round) {
+    const int players = 2 + round % 3;
+    GameState state = prepared[static_cast<std::size_t>(players)];
+    state.playerCount = players;
+    computer::Position pos = computer::testing::randomPosition(players, random);
+    // In bigger games a seat may have finished already.
+    if (players > 2 && round % 4 == 0) {
+      for (int marble = 0; marble < kMarbles; ++marble) {
+        pos.place(1, marble, computer::kInBase);
+      }
+      for (int marble = 0; marble < kMarbles; ++marble) pos.place(1, marble, computer::kFirstHomeProgress + marble);
+      state.seatFinished[2] = 1;
+      state.finishedCount = 1;
+    }
+    computer::storePosition(pos, state);
+    ASSERT_TRUE(positionFaults(state).empty()) << ::testing::PrintToString(positionFaults(state));
+    for (int seat = 1; seat <= kSeats; ++seat) {
+      if (!seatInPlay(players, seat) || state.seatFinished[seat] == 1) continue;
+      for (int roll = 1; roll <= 6; ++roll) {
+        const GameState choice = atChoice(state, seat, roll);
+        if (choice.movableCount == 0) continue;
+        // Hard has no randomness; easy gets a few seeds.
+        const std::vector<std::pair<Level, std::uint64_t>> askings = {
+            {Level::Hard, 0}, {Level::Easy, 0}, {Level::Easy, 1}, {Level::Easy, 0xDEADBEEF}};
+        for (const auto& [level, seed] : askings) {
+          const int marble = computer::chooseMarble(choice, level, seed);
+          ASSERT_GE(marble, 1);
+          ASSERT_LE(marble, kMarbles);
+          ASSERT_EQ(choice.marbleMovable[marble], 1)
+              << "seat " << seat << " roll " << roll << " level " << (level == Level::Hard ? "hard" : "easy");
+          ++choices;
+        }
+      }
+    }
+  }
+  EXPECT_GT(choices, 3000);
+}
+
+TEST(ComputerChoice, HardTakesAnObviousCapture) {
+  // Red's marble on 24 is three squares from its entry square 27. Blue's
+  // marble on 20 rolls 4 onto it; blue's marble on 5 has nothing to gain.
+  const GameState state = withMarbles(2, {{1, 1, 5}, {1, 2, 20}, {3, 1, 24}, {3, 2, 31}});
+  const GameState choice = atChoice(state, 1, 4);
+  ASSERT_EQ(choice.movableCount, 2);
+  EXPECT_EQ(computer::chooseMarble(choice, Level::Hard, 0), 2);
+}
+
+TEST(ComputerChoice, HardAvoidsObviousBlunders) {
+  struct Case {
+    const char* what;
+    std::vector<Placed> marbles;
+    int roll;
+    int wanted;
+  };
+  const std::vector<Case> cases = {
+      {"blue on 40 would land with 5 just in front of red marbles on 42 and 43",
+       {{1, 1, 40}, {1, 2, 2}, {3, 1, 42}, {3, 2, 43}},
+       5,
+       2},
+      {"blue on 25 would land with 4 on red's start square while red has marbles in its base",
+       {{1, 1, 25}, {1, 2, 8}, {3, 1, 50}},
+       4,
+       2},
+      {"blue on 52 goes home with 4 rather than wait in front of a red marble on 49",
+       {{1, 1, 52}, {1, 2, 10}, {3, 1, 49}},
+       4,
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const GameState choice = atChoice(withMarbles(2, c.marbles), 1, c.roll);
+    ASSERT_EQ(choice.movableCount, 2);
+    EXPECT_EQ(computer::chooseMarble(choice, Level::Hard, 0), c.wanted);
+  }
+}
+
+TEST(ComputerChoice, EasyDependsOnItsSeedAlone) {
+  std::mt19937 random(5);
+  const GameState prepared = preparedState(2);
+  int positions = 0;
+  int varied = 0;
+  while (positions < 200) {
+    GameState state = prepared;
+    computer::storePosition(computer::testing::randomPosition(2, random), state);
+    const GameState choice = atChoice(state, 1, std::uniform_int_distribution<int>(1, 6)(random));
+    if (choice.movableCount < 2) continue;
+    ++positions;
+    std::set<int> picked;
+    for (std::uint64_t seed = 0; seed < 32; ++seed) {
+      const int marble = computer::chooseMarble(choice, Level::Easy, seed);
+      ASSERT_EQ(computer::chooseMarble(choice, Level::Easy, seed), marble) << "seed " << seed;
+      picked.insert(marble);
+    }
+    if (picked.size() > 1) ++varied;
+  }
+  // Its mistakes come from the seed: with 32 seeds most positions see more
+  // than one choice.
+  EXPECT_GT(varied, 150);
+}
+
+}  // namespace
+}  // namespace quendarilo::testing
