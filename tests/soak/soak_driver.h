@@ -13,12 +13,14 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "computer/autopilot.h"
 #include "platform/headless.h"
 #include "state/game.h"
 
@@ -137,7 +139,10 @@ struct StuckGame : std::runtime_error {
 
 class Player {
  public:
-  Player(std::uint64_t seed, long gamesWanted) : random_(seed), gamesWanted_(gamesWanted) {}
+  // With `computers`, every program lets the computer play some of the seats
+  // (1 to 4 of them, at either level) while the restless player types on.
+  Player(std::uint64_t seed, long gamesWanted, bool computers = false)
+      : random_(seed), gamesWanted_(gamesWanted), computers_(computers) {}
 
   // Runs programs until gamesWanted games have ended or faults pile up.
   Figures run() {
@@ -162,7 +167,14 @@ class Player {
 
   void runProgram() {
     platform::Headless headless;
-    Game game(headless.machine());
+    GameOptions options;
+    if (computers_) {
+      options.computerPlayers = pick(1, 4);
+      options.level = chance(0.5) ? computer::Level::Easy : computer::Level::Hard;
+    }
+    Game game(headless.machine(), options);
+    std::optional<computer::Autopilot> autopilot;
+    if (computers_) autopilot.emplace(game, random_());
     headless_ = &headless;
     game_ = &game;
     headless.setSecondsOfDay(pick(0, 86399));
@@ -387,6 +399,7 @@ class Player {
 
   std::mt19937_64 random_;
   long gamesWanted_;
+  bool computers_;
   Figures figures_;
   platform::Headless* headless_ = nullptr;
   Game* game_ = nullptr;
@@ -401,6 +414,8 @@ class Player {
 };
 
 // Plays `games` whole games from this seed.
-inline Figures soak(long games, std::uint64_t seed) { return Player(seed, games).run(); }
+inline Figures soak(long games, std::uint64_t seed, bool computers = false) {
+  return Player(seed, games, computers).run();
+}
 
 }  // namespace quendarilo::soak

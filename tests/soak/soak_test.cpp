@@ -32,6 +32,20 @@ TEST(Soak, WholeGamesWithRandomKeysKeepEveryInvariant) {
   EXPECT_GT(total.checks, total.rolls);
 }
 
+TEST(Soak, ComputerSeatsUnderRandomKeysKeepEveryInvariant) {
+  Figures total;
+  for (std::uint64_t seed : {21U, 22U}) {
+    const Figures figures = soak(30, seed, true);
+    for (const std::string& fault : figures.faults) ADD_FAILURE() << "seed " << seed << ": " << fault;
+    total.add(figures);
+  }
+  EXPECT_EQ(total.gamesFinished, 60);
+  for (int players = 2; players <= 4; ++players) EXPECT_GT(total.gamesByPlayers[players], 0) << players;
+  EXPECT_GT(total.restarts, 0);
+  EXPECT_GT(total.quitDeclined, 0);
+  EXPECT_GT(total.programsEnded, 1);
+}
+
 TEST(Soak, TheSameSeedPlaysTheSameGames) {
   const Figures first = soak(5, 99);
   const Figures second = soak(5, 99);
