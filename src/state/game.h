@@ -37,7 +37,7 @@ inline std::string charText(int code) { return std::string(1, static_cast<char>(
 
 class Game {
  public:
-  explicit Game(platform::Machine& machine, GameOptions options = {}) : machine(machine), options(options) {}
+  explicit Game(platform::Machine& machine, GameOptions chosen = {}) : machine(machine), options(chosen) {}
 
   // Program entry: the title once, then games until the players quit, which
   // ends in platform::ProgramEnd.
