@@ -6,7 +6,8 @@ set -euo pipefail
 quendarilo_packages() {
   local packages=(g++ cmake make pkg-config libncurses-dev libasound2-dev)
   if [[ "${1:-}" == test ]]; then
-    packages+=(libgtest-dev libgmock-dev libvterm-dev libbenchmark-dev clang libclang-rt-dev alsa-utils dpkg-dev)
+    # file: the package generator reads the binary with it to find its libraries.
+    packages+=(libgtest-dev libgmock-dev libvterm-dev libbenchmark-dev clang libclang-rt-dev alsa-utils dpkg-dev file)
   fi
   printf '%s\n' "${packages[@]}"
 }
