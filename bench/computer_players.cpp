@@ -6,7 +6,7 @@
 //
 // `games` (10000) per pairing; `threads` (all cores) for the win-rate games;
 // the timings always run on one thread. --only plays the pairings whose name
-// contains NAME; --set changes a weight of hard and easy (base, home, convex, danger,
+// contains NAME; --set changes a weight of hard and easy (base, home, homestep, convex, danger,
 // torun, leader, depth, mistakes) for tuning. Each game is seeded from its
 // pairing and number, so the figures do not depend on the thread count.
 #include <algorithm>
@@ -179,6 +179,7 @@ bool setWeight(Weights& w, const std::string& assignment) {
   if (key == "base") w.basePenalty = value;
   else if (key == "home") w.homeBonus = value;
   else if (key == "convex") w.convexity = value;
+  else if (key == "homestep") w.homeStep = value;
   else if (key == "danger") w.danger = value;
   else if (key == "torun") w.dangerWhenToRoll = value;
   else if (key == "leader") w.leaderShare = value;

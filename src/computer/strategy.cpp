@@ -74,8 +74,10 @@ class Evaluator {
  private:
   double marbleValue(int progress) const {
     if (progress == kInBase) return -w_.basePenalty;
-    const double along = progress + w_.convexity * progress * progress / kLastTrackProgress;
-    return progress >= kFirstHomeProgress ? along + w_.homeBonus : along;
+    const int onTrack = std::min(progress, kLastTrackProgress);
+    const double along = onTrack + w_.convexity * onTrack * onTrack / kLastTrackProgress;
+    if (progress <= kLastTrackProgress) return along;
+    return along + w_.homeBonus + w_.homeStep * (progress - kLastTrackProgress);
   }
 
   // The chance that some opponent hits the marble of `seat` on track
@@ -130,7 +132,7 @@ class Evaluator {
       const int progress = pos.at(seat, marble);
       const double value = marbleValue(progress);
       score += value;
-      if (progress != kInBase && progress <= kLastTrackProgress && dangerWeight > 0.0) {
+      if (progress != kInBase && progress <= kLastTrackProgress) {
         score -= dangerWeight * hitChance(match, seat, progress) * (value + w_.basePenalty);
       }
     }

@@ -22,12 +22,13 @@ int chooseMarble(const GameState& state, Level level, std::uint64_t seed);
 struct Weights {
   double basePenalty = 10.0;       // a marble still in its base, beyond its 0 progress
   double homeBonus = 8.0;          // a marble safe in its home
-  double convexity = 1.5;          // extra worth of squares far along: progress p counts p + c p^2 / 55
+  double convexity = 2.0;          // extra worth of squares far along: progress p counts p + c p^2 / 55
+  double homeStep = 15.0;          // each step inside the home
   double danger = 1.0;             // times the expected loss to a hit before the seat's next roll
   double dangerWhenToRoll = 0.5;   // the same for the seat that rolls next: it may still run
   double leaderShare = 0.5;        // 3-4 players: the leading opponent's part against the average
   int lookaheadRolls = 2;          // rolls looked at after the move being chosen
-  double easyMistakeRate = 0.35;   // how often easy plays any movable marble instead of its pick
+  double easyMistakeRate = 0.5;    // how often easy plays any movable marble instead of its pick
 };
 
 // Movers on the model. Each returns an index into a non-empty `moves`, the
