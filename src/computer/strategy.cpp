@@ -1,29 +1,37 @@
 // The computer's choice of marble.
 //
 // Hard looks ahead over the dice with expectimax: it tries each of its moves,
-// then averages over the next rolls (its own after a 6, else the next seat's),
-// in which every seat picks its own best move, and scores the positions
-// reached with a static evaluation. A roll has six outcomes and at most four
-// moves, so two rolls of look-ahead are at most 4 x 24 x 24 positions: small
-// enough to search exhaustively in well under a millisecond, which leaves the
-// thinking time far inside its budget. Exhaustive search sees every capture
-// and every threat the next rolls can bring, where rollouts would spend the
-// same time on noisy, long-range estimates whose policy is itself the weak
-// point; what lies beyond the horizon is left to the evaluation, which counts
-// in squares of progress:
-// - progress along the path, a marble in the base costing a bit more than
-//   its zero progress (it needs a 1 or a 6) and one safe in the home a bit
-//   less;
+// then averages over the next two rolls (its own after a 6, else the next
+// seat's), in which every seat picks its own best move, and scores the
+// positions reached with a static evaluation. A roll has six outcomes and at
+// most four moves, so that is at most 4 x 24 x 24 positions: exhaustive, a
+// tenth of a millisecond, and it sees every capture and every threat the next
+// rolls bring. Rollouts would spend the time on noisy, long-range estimates
+// whose playing policy is itself the weak point. A third roll of look-ahead
+// gained little with two players and nothing with four, for twenty times the
+// thinking: what lies beyond the horizon is the evaluation's, and that is
+// where the strength comes from. It counts in squares of progress:
+// - progress along the path, worth more the further on (p + c p^2 / 55): a
+//   marble far along has more to lose on every roll it stays out, so moving
+//   the leader home first pays, as greedy players know; with linear progress
+//   hard lost to greedy;
+// - a marble in the base a bit below zero (it needs a 1 or a 6), one in the
+//   home a bonus, and each step deeper into the home much more: a marble on
+//   the first home cell shuts the home to the others, and leaving it there
+//   cost hard most of its games against greedy in the measurements;
 // - the exact chance that an opponent hits each marble before the seat's next
 //   roll: opponents behind within a roll (or a 6 and a roll), counted only
 //   when they can still reach that square before turning into their home, and
 //   a marble on another seat's start square while that seat has marbles in its
-//   base (a 1 or a 6 captures it); the loss is the marble's value;
+//   base (a 1 or a 6 captures it); the loss is the marble's value plus the
+//   base's;
 // - with more than two players each seat weighs its own score against a mix
 //   of the leading opponent and the average one, since only first place wins.
+// The weights were set by measurement (bench/computer_players, bench/README.md).
 // Easy plays the same evaluation one move deep, without looking at the dice,
-// and now and then plays any movable marble instead: it takes an offered
-// capture and heads home, but walks into danger and misses threats.
+// and half the time plays any movable marble instead: it takes an offered
+// capture and heads home often enough to be a fair opponent, but walks into
+// danger and misses threats.
 #include "computer/strategy.h"
 
 #include <algorithm>
