@@ -96,7 +96,11 @@ int main(int argc, char** argv) {
   std::size_t unchanged = 0;
   std::vector<std::size_t> bytes;
   {
-    quendarilo::terminal::TerminalHost host({stream, stream, "xterm-256color", true});
+    quendarilo::terminal::TerminalHost::Options options;
+    options.input = stream;
+    options.output = stream;
+    options.term = "xterm-256color";
+    quendarilo::terminal::TerminalHost host(options);
     Console console;
     drawBoard(console);
     host.present(console);

@@ -49,7 +49,19 @@ int main(int argc, char** argv) {
 
   const quendarilo::GameOptions options = command.settings.game;
   const auto seed = static_cast<std::uint64_t>(clock.now().count());
-  return quendarilo::terminal::runOnTerminal(kProgram, *speaker, std::chrono::microseconds(QUENDARILO_PACING_UNIT_US),
+  quendarilo::terminal::RunSettings run;
+  run.pacingUnit = std::chrono::microseconds(QUENDARILO_PACING_UNIT_US);
+  run.speed = command.settings.speed;
+  run.palette = command.settings.palette;
+  // Marks go on the board field only: a marble's code elsewhere (a typed
+  // name, a dialog) is a character, not a marble.
+  run.marks = {.on = command.settings.marks,
+               .page = quendarilo::boardPage,
+               .firstRow = quendarilo::kBoardFieldFirst,
+               .lastRow = quendarilo::kBoardFieldLast,
+               .firstColumn = quendarilo::kBoardFieldFirst,
+               .lastColumn = quendarilo::kBoardFieldLast};
+  return quendarilo::terminal::runOnTerminal(kProgram, *speaker, run,
                                              [&options, seed](quendarilo::platform::Machine& machine) {
                                                quendarilo::Game game(machine, options);
                                                std::optional<quendarilo::computer::Autopilot> autopilot;

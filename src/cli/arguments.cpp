@@ -82,6 +82,29 @@ Command parseArguments(const std::vector<std::string_view>& arguments) {
       levelGiven = true;
       continue;
     }
+    if (argument == "--marks") {
+      command.settings.marks = true;
+      continue;
+    }
+    if (const auto value = optionValue(arguments, index, "--speed", missing)) {
+      if (missing || value->size() != 1 || (*value)[0] < '1' || (*value)[0] > '4') {
+        return refuse(missing ? "--speed needs a number from 1 to 4"
+                              : "--speed takes a number from 1 to 4, not '" + shownSafely(*value) + "'");
+      }
+      command.settings.speed = (*value)[0] - '0';
+      continue;
+    }
+    if (const auto value = optionValue(arguments, index, "--palette", missing)) {
+      if (missing) return refuse("--palette needs exact or terminal");
+      if (*value == "exact") {
+        command.settings.palette = terminal::Palette::kExact;
+      } else if (*value == "terminal") {
+        command.settings.palette = terminal::Palette::kTerminal;
+      } else {
+        return refuse("--palette takes exact or terminal, not '" + shownSafely(*value) + "'");
+      }
+      continue;
+    }
     return refuse("unknown argument '" + shownSafely(argument) + "'");
   }
   if (levelGiven && command.settings.game.computerPlayers == 0) {
@@ -94,11 +117,12 @@ std::string usageText(std::string_view program) {
   std::string text;
   const auto line = [&text](std::string_view part) { text.append(part).append("\n"); };
   const std::string name(program);
-  line("Usage: " + name + " [--computer N [--level easy|hard]]");
+  line("Usage: " + name + " [--computer N [--level easy|hard]] [--marks]");
+  line("       " + std::string(name.size(), ' ') + " [--palette exact|terminal] [--speed N]");
   line("       " + name + " --help | --version");
   line("A race board game for two to four players who share one keyboard and one screen.");
-  line("It needs a colour terminal of at least 40 columns by 24 rows (80 columns look");
-  line("best).");
+  line("It needs a terminal of at least 40 columns by 24 rows, and 80 columns by 24 rows");
+  line("for its closing screens; from 80 columns on the board is drawn at full width.");
   line("");
   line("Options:");
   line("  --computer N   the computer plays the last N players of the count chosen at");
@@ -107,6 +131,16 @@ std::string usageText(std::string_view program) {
   line("                 itself to the end");
   line("  --level LEVEL  how the computer plays: hard (the default) looks ahead over the");
   line("                 dice; easy makes mistakes, a fair opponent for a child");
+  line("  --marks        each seat's marbles get a shape of their own (blue diamond,");
+  line("                 green club, red heart, magenta spade), so seats can be told");
+  line("                 apart without colour: for colour-blind players and dim");
+  line("                 screens; always on where the terminal shows no colours");
+  line("  --palette P    exact (the default) draws the game's own sixteen colours;");
+  line("                 terminal draws your terminal's theme colours instead, for when");
+  line("                 the exact dark blue is hard to read on your screen");
+  line("  --speed N      the whole game N times faster, tunes included (N from 1 to 4;");
+  line("                 1, the default, is its own pace): for players who know the");
+  line("                 game and want shorter walks and pauses");
   line("  --help         print this text and exit");
   line("  --version      print the version and exit");
   line("");

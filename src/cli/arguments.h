@@ -6,12 +6,18 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/terminal/palette.h"
 #include "state/options.h"
 
 namespace quendarilo::cli {
 
 struct Settings {
   GameOptions game;
+  // How the machine runs the game and the terminal shows it; the game itself
+  // knows nothing of these.
+  int speed = 1;       // 1..4, the pace divided by it
+  bool marks = false;  // marbles drawn with their seat's mark
+  terminal::Palette palette = terminal::Palette::kExact;
 };
 
 struct Command {

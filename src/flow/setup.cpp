@@ -14,6 +14,13 @@ constexpr std::size_t kMaxNameLength = 8;
 constexpr int kMessageRow = 20;
 constexpr int kBlinkingGrey = 23;
 constexpr long kErrorPauseUnits = 800;
+// A name is typed from column 10 of a box whose right border is column 34. The
+// field stops one short of the border, so neither the letters nor the cursor
+// after them ever stand on the frame; nine letters still fit, for the refusal.
+constexpr int kNameColumn = 10;
+constexpr int kNameBoxRightBorder = 34;
+constexpr std::size_t kNameFieldLength = kNameBoxRightBorder - kNameColumn - 1;
+static_assert(kNameFieldLength > kMaxNameLength);
 
 // The numeric value of a key's text: a digit gives its value, anything else 0.
 int keyValue(const std::string& key) {
@@ -124,13 +131,13 @@ void Game::askPlayerNames() {
 
     std::string name;
     for (;;) {
-      machine.locate(14, 10);
+      machine.locate(14, kNameColumn);
       machine.printText(std::string(24, ' '));
       machine.locate(kMessageRow, 5);
       machine.printText(std::string(35, ' '));
       machine.setColor(7);
       machine.locate(14, 9);
-      name = machine.inputLine(">");
+      name = machine.inputLine(">", kNameFieldLength);
 
       const auto refuse = [this](const char* message) {
         state.msgRow = kMessageRow;

@@ -6,8 +6,8 @@
 
 namespace quendarilo::platform {
 
-Headless::Headless(Nanos pacingUnit)
-    : machine_(std::make_unique<Machine>(Hosts{*this, *this, *this, *this}, pacingUnit)) {}
+Headless::Headless(Nanos pacingUnit, int speed)
+    : machine_(std::make_unique<Machine>(Hosts{*this, *this, *this, *this}, pacingUnit, speed)) {}
 
 Headless::~Headless() = default;
 

@@ -27,7 +27,7 @@ struct ScriptStalled : std::runtime_error {
 
 class Headless final : public Display, public KeySource, public TimeSource, public ToneSink {
  public:
-  explicit Headless(Nanos pacingUnit = std::chrono::microseconds(1500));
+  explicit Headless(Nanos pacingUnit = std::chrono::microseconds(1500), int speed = 1);
   Headless(const Headless&) = delete;
   Headless& operator=(const Headless&) = delete;
   ~Headless() override;

@@ -30,7 +30,10 @@ int checkedKeyNumber(int n) {
 
 }  // namespace
 
-Machine::Machine(Hosts hosts, Nanos pacingUnit) : hosts_(hosts), pacingUnit_(pacingUnit) {}
+Machine::Machine(Hosts hosts, Nanos pacingUnit, int speed)
+    : hosts_(hosts), speed_(std::max(speed, 1)), pacingUnit_(pacingUnit / speed_) {}
+
+Nanos Machine::soundLength(double lengthSeconds) const { return seconds(lengthSeconds) / speed_; }
 
 void Machine::printText(std::string_view text) { console_.printText(text); }
 void Machine::printNewline() { console_.printNewline(); }
@@ -156,7 +159,8 @@ std::optional<Key> Machine::waitForLineKey() {
   return key;
 }
 
-std::string Machine::inputLine(std::string_view prompt) {
+std::string Machine::inputLine(std::string_view prompt, std::size_t maxLength) {
+  maxLength = std::min(maxLength, static_cast<std::size_t>(kMaxInputLine));
   console_.printText(prompt);
   console_.setCursorVisible(true);
   std::string line;
@@ -184,7 +188,7 @@ std::string Machine::inputLine(std::string_view prompt) {
     } else if (key->code == code::kEscape) {
       while (!line.empty()) eraseLast();
     } else if (!key->isExtended() && key->code >= code::kSpace && key->code != kDeleteCode &&
-               line.size() < static_cast<std::size_t>(kMaxInputLine)) {
+               line.size() < maxLength) {
       const auto scrollsBefore = console_.scrolls();
       places.push_back(Place{console_.cursorRow(), console_.cursorColumn()});
       line += static_cast<char>(key->code);
@@ -303,7 +307,7 @@ void Machine::tone(double frequencyHz, double durationTicks) {
   durationTicks = std::min(durationTicks, kMaxDurationTicks);
   // A pitch the speaker cannot make keeps its time as silence.
   const bool audible = frequencyHz >= kMinFrequencyHz && frequencyHz <= kMaxFrequencyHz;
-  queueSegment(audible ? frequencyHz : 0, seconds(durationTicks * kTickSeconds));
+  queueSegment(audible ? frequencyHz : 0, soundLength(durationTicks * kTickSeconds));
 }
 
 void Machine::playMusic(std::string_view music) {
@@ -311,14 +315,14 @@ void Machine::playMusic(std::string_view music) {
   if (notes.empty()) return;
   for (const Note& note : notes) {
     if (note.frequencyHz > 0) {
-      queueSegment(note.frequencyHz, seconds(note.soundSeconds));
-      queueSegment(0, seconds(note.silenceSeconds));
+      queueSegment(note.frequencyHz, soundLength(note.soundSeconds));
+      queueSegment(0, soundLength(note.silenceSeconds));
     } else {
-      queueSegment(0, seconds(note.silenceSeconds));
+      queueSegment(0, soundLength(note.silenceSeconds));
     }
   }
   // Back to the game when the last note is about to end: its sound is over.
-  waitUntilTime(queueEnd_ - seconds(notes.back().frequencyHz > 0 ? notes.back().silenceSeconds : 0));
+  waitUntilTime(queueEnd_ - soundLength(notes.back().frequencyHz > 0 ? notes.back().silenceSeconds : 0));
 }
 
 // ---------------------------------------------------------------- random

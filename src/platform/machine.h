@@ -18,6 +18,8 @@
 //   handler's time does not count.
 // - Tones are scheduled on the monotonic clock; tone waits only while the
 //   queue holds kToneQueueLength segments that have not ended.
+// - A speed above 1 divides the pacing unit and the length of every note and
+//   tone by it; pitches stay. Speed 1 is the game's own pace.
 #pragma once
 
 #include <array>
@@ -50,7 +52,8 @@ class Machine {
  public:
   using Handler = std::function<void()>;
 
-  Machine(Hosts hosts, Nanos pacingUnit);
+  // `pacingUnit` is the unit at speed 1.
+  Machine(Hosts hosts, Nanos pacingUnit, int speed = 1);
 
   // Console.
   void setTextMode() { console_.setTextMode(); }
@@ -73,7 +76,10 @@ class Machine {
 
   // Keyboard.
   std::string pollKey();
-  std::string inputLine(std::string_view prompt);
+  // A line holds at most `maxLength` characters (never more than
+  // kMaxInputLine); keys typed past it are ignored, so a field on the screen
+  // can keep the line inside itself.
+  std::string inputLine(std::string_view prompt, std::size_t maxLength = kMaxInputLine);
   void onFunctionKey(int n, Handler handler);
   void functionKeyOn(int n);
   void functionKeyOff(int n);
@@ -98,7 +104,9 @@ class Machine {
   std::string timeOfDay();
   // Waits `units` pacing units; every wake-up is a safe point.
   void pauseUnits(long units);
+  // The unit in force, the speed already applied.
   Nanos pacingUnit() const { return pacingUnit_; }
+  int speed() const { return speed_; }
   Nanos now() { return hosts_.time.now(); }
 
   // Sound.
@@ -137,12 +145,15 @@ class Machine {
   // The next key for inputLine, sleeping a little when there is none.
   std::optional<Key> waitForLineKey();
   void queueSegment(double frequencyHz, Nanos duration);
+  // A note or tone length at the speed in force.
+  Nanos soundLength(double seconds) const;
   void dropEndedSegments();
   void waitForQueueRoom();
   void checkTimer();
   float nextGenerated();
 
   Hosts hosts_;
+  int speed_;
   Nanos pacingUnit_;
   Console console_;
 

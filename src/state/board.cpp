@@ -63,8 +63,8 @@ void Game::drawBoard() {
   drawFrame(boardFrame);
 
   machine.setColor(8, 0);
-  for (int row = 2; row <= 18; ++row) {
-    for (int column = 2; column <= 18; ++column) printCharAt(row, column, kBlockChar);
+  for (int row = kBoardFieldFirst; row <= kBoardFieldLast; ++row) {
+    for (int column = kBoardFieldFirst; column <= kBoardFieldLast; ++column) printCharAt(row, column, kBlockChar);
   }
 
   // Every cell first shows as an empty hole.

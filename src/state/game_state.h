@@ -16,6 +16,10 @@ inline constexpr int kLastBaseCell = 72;
 inline constexpr int kCentreCell = 89;
 inline constexpr int kMarbleChar = 254;
 inline constexpr int kBlockChar = 219;
+// The board field inside the board's frame, rows and columns 2..18 of the
+// board page: every cell, and so every marble, stands in it.
+inline constexpr int kBoardFieldFirst = 2;
+inline constexpr int kBoardFieldLast = 18;
 
 // Display pages.
 inline constexpr int boardPage = 0;

@@ -105,13 +105,15 @@ TEST(ComputerPlayersOnATerminal, APersonPlaysTheBlueSeatToTheEndAgainstTheComput
 }
 
 TEST(ComputerPlayersOnATerminal, FourComputersPlayAWholeGameWithNoKeyButTheCount) {
-  pty::PtyTerminal terminal({QUENDARILO_FAST, "--computer", "4"});
+  // Four times the pace: with the sound on (no key may switch it off) the
+  // tunes would otherwise hold a whole game for a quarter of an hour.
+  pty::PtyTerminal terminal({QUENDARILO_FAST, "--computer", "4", "--speed", "4"});
   const auto view = [&] { return ConsoleView(terminal, 40); };
   // The title plays to its end by itself.
   ASSERT_TRUE(terminal.waitFor([&] { return view().text(13, 9, 24) == "How many PLAYERS  (2-4)?"; }, 60s))
       << terminal.screenText();
   terminal.type("4");
-  ASSERT_TRUE(terminal.waitFor([&] { return quitQuestion(view()); }, 30min)) << terminal.screenText();
+  ASSERT_TRUE(terminal.waitFor([&] { return quitQuestion(view()); }, 8min)) << terminal.screenText();
   std::vector<std::string> places = standings(view(), 4);
   std::sort(places.begin(), places.end());
   EXPECT_EQ(places, (std::vector<std::string>{"CPU 1", "CPU 2", "CPU 3", "CPU 4"}));

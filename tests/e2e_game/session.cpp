@@ -110,8 +110,22 @@ std::string statusRow(const std::vector<std::pair<int, std::string>>& texts) {
 }
 
 GameSession::GameSession(const std::string& program, unsigned choiceSeed)
-    : terminal_({program}, pty::Options{}), choices_(choiceSeed) {
+    : GameSession(std::vector<std::string>{program}, choiceSeed, pty::Options{}) {}
+
+GameSession::GameSession(const std::vector<std::string>& command, unsigned choiceSeed, const pty::Options& options,
+                         bool marks)
+    : terminal_(command, options), choices_(choiceSeed), marks_(marks) {
   setupBoard_ = parsePageDump(readFile(goldenFile("board")));
+}
+
+char32_t seatMark(int colour) {
+  switch (colour) {
+    case 1: return U'\u2666';  // ♦
+    case 2: return U'\u2663';  // ♣
+    case 4: return U'\u2665';  // ♥
+    case 5: return U'\u2660';  // ♠
+    default: return U'\u25A0';
+  }
 }
 
 void GameSession::fail(const std::string& what) const {
@@ -271,7 +285,9 @@ std::string GameSession::boardDifference(bool gameEnded) const {
   for (int cell = 1; cell <= kCellCount; ++cell) {
     const auto [row, column] = cellPlace(cell);
     const CellLook look = board.look(cell);
-    expected.put(row, column, std::u32string(1, look.glyph), look.foreground);
+    const bool marble = look.glyph == U'\u25A0' && look.foreground != 7;
+    expected.put(row, column, std::u32string(1, marks_ && marble ? seatMark(look.foreground) : look.glyph),
+                 look.foreground);
   }
   const std::vector<int>& places = model_->places();
   if (!places.empty()) {

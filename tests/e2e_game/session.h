@@ -30,6 +30,10 @@ std::string statusRow(const std::vector<std::pair<int, std::string>>& texts);
 class GameSession {
  public:
   GameSession(const std::string& program, unsigned choiceSeed);
+  // The program with its arguments, on a terminal of these options; with
+  // `marks` the board's marbles are expected with their seat's marks.
+  GameSession(const std::vector<std::string>& command, unsigned choiceSeed, const pty::Options& options,
+              bool marks = false);
 
   pty::PtyTerminal& terminal() { return terminal_; }
   ConsoleView view(int width = 40) const { return ConsoleView(terminal_, width); }
@@ -88,6 +92,10 @@ class GameSession {
   std::string lastTurn_;
   int rolls_ = 0;
   int rollsUnseen_ = 0;
+  bool marks_ = false;
 };
+
+// The mark of a seat colour's marbles under --marks.
+char32_t seatMark(int colour);
 
 }  // namespace quendarilo::e2e

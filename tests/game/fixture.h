@@ -12,7 +12,8 @@ namespace quendarilo::testing {
 inline float dieFace(int face) { return (static_cast<float>(face) - 1.0F) / 6.0F + 0.01F; }
 
 struct GameFixture {
-  explicit GameFixture(GameOptions options = {}) : game(headless.machine(), options) {}
+  explicit GameFixture(GameOptions options = {}, int speed = 1)
+      : headless(std::chrono::microseconds(1500), speed), game(headless.machine(), options) {}
 
   platform::Headless headless;
   Game game;

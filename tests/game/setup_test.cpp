@@ -187,6 +187,63 @@ TEST_F(NameEntry, TypedBytesNeverReachTheScreenRaw) {
   }
 }
 
+// A name typed past the width of the box: the field takes what fits inside
+// it, the frame and everything outside stay as they were, the refusal comes
+// as for any name too long, and the next prompt starts on a clean row.
+TEST(NameField, ThirtyLettersStayInsideTheBox) {
+  GameFixture f;
+  f.game.state.seatCount = kSeats;
+  f.game.loadColourTable();
+  f.machine().selectPages(setupPage, coverPage);
+  using Rows = std::vector<std::string>;
+  const auto rowsOf = [](const platform::Console& c) {
+    Rows rows;
+    for (int r = 1; r <= platform::kRows; ++r) rows.push_back(c.rowText(setupPage, r));
+    return rows;
+  };
+  Rows prompt;  // the first prompt before any key
+  Rows typed;   // the last page before Enter
+  bool refused = false;
+  f.headless.setPresentHook([&](const platform::Console& c) {
+    if (prompt.empty() && c.cursorVisible()) prompt = rowsOf(c);
+    if (c.cursorVisible() && c.rowText(setupPage, 12).find("# 1") != std::string::npos) typed = rowsOf(c);
+    refused = refused || c.rowText(setupPage, 20).find("- To many letters! -") != std::string::npos;
+  });
+  // One key a millisecond, so the screen is shown between them.
+  const std::string keys = std::string(30, 'x') + "\rann\r";
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    f.headless.pressAt(std::chrono::milliseconds(1 + static_cast<int>(i)), Key::ordinary(static_cast<std::uint8_t>(keys[i])));
+  }
+  f.game.state.playerCount = 2;
+  EXPECT_THROW(f.game.askPlayerNames(), platform::ScriptStalled);  // waits at the second prompt
+  f.headless.setPresentHook(nullptr);
+
+  ASSERT_EQ(prompt.size(), 25U);
+  ASSERT_EQ(typed.size(), 25U);
+  EXPECT_EQ(typed[13].substr(8, 26), ">" + std::string(23, 'x') + " \xBA") << "the letters end inside the frame";
+  for (std::size_t r = 0; r < 25; ++r) {
+    Rows::value_type expected = prompt[r];
+    if (r == 13) expected.replace(9, 23, std::string(23, 'x'));
+    EXPECT_EQ(typed[r], expected) << "row " << r + 1;
+  }
+  EXPECT_TRUE(refused);
+  EXPECT_EQ(f.game.state.seatName[1], "ANN");
+
+  // The second prompt: a clean input row, and nothing outside the box.
+  const Rows next = rowsOf(f.console());
+  EXPECT_EQ(next[11].substr(8, 24), "Enter name of player # 2");
+  EXPECT_EQ(next[13].substr(8, 26), ">" + std::string(24, ' ') + "\xBA");
+  for (std::size_t r = 0; r < 25; ++r) {
+    const bool boxRow = r >= 9 && r <= 15;
+    EXPECT_EQ(next[r].substr(0, 6), std::string(6, ' ')) << "row " << r + 1;
+    EXPECT_EQ(next[r].substr(34), std::string(6, ' ')) << "row " << r + 1;
+    if (!boxRow && r != 19) {
+      EXPECT_EQ(next[r], std::string(40, ' ')) << "row " << r + 1;
+    }
+  }
+  EXPECT_EQ(next[19], std::string(40, ' '));
+}
+
 // The count dialog from a full setup; the run stops where the script ends.
 struct PlayerCount : ::testing::Test, GameFixture {};
 

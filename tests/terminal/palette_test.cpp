@@ -60,6 +60,32 @@ TEST(Palette, DepthFromWhatTheTerminalReports) {
   EXPECT_EQ(colourDepth(0x1000000, false), ColourDepth::k256);
 }
 
+TEST(Palette, TheTerminalsThemeUsesItsSixteenColours) {
+  struct Case {
+    ColourDepth reported;
+    ColourDepth exact;
+    ColourDepth theme;
+  };
+  const Case cases[] = {
+      {ColourDepth::kNone, ColourDepth::kNone, ColourDepth::kNone},
+      {ColourDepth::k8, ColourDepth::k8, ColourDepth::k8},
+      {ColourDepth::k16, ColourDepth::k16, ColourDepth::k16},
+      {ColourDepth::k256, ColourDepth::k256, ColourDepth::k16},
+      // Direct-colour numbers from 8 up are RGB values: only the dark eight are the theme's.
+      {ColourDepth::kDirect, ColourDepth::kDirect, ColourDepth::k8},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(paletteDepth(c.reported, Palette::kExact), c.exact) << static_cast<int>(c.reported);
+    EXPECT_EQ(paletteDepth(c.reported, Palette::kTerminal), c.theme) << static_cast<int>(c.reported);
+  }
+  // The seat colours on a 256-colour terminal with its theme: ANSI blue, green, red, magenta.
+  const ColourDepth theme = paletteDepth(ColourDepth::k256, Palette::kTerminal);
+  EXPECT_EQ(terminalColour(1, theme), (TerminalColour{4, false}));
+  EXPECT_EQ(terminalColour(2, theme), (TerminalColour{2, false}));
+  EXPECT_EQ(terminalColour(4, theme), (TerminalColour{1, false}));
+  EXPECT_EQ(terminalColour(5, theme), (TerminalColour{5, false}));
+}
+
 struct PairLog {
   std::vector<std::tuple<int, int, int>> calls;
   int refuseFrom = 1 << 30;

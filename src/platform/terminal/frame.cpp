@@ -72,7 +72,7 @@ std::vector<std::string> noticeLines(int consoleWidth, int width) {
 }
 
 Composed composeFrame(const platform::Console& console, int terminalRows, int terminalColumns, bool blinkOn,
-                      const GlyphTable& glyphs) {
+                      const GlyphTable& glyphs, const MarbleMarks& marks) {
   Composed result;
   result.layout = computeLayout(terminalRows, terminalColumns, console.width(), bottomRowUsed(console));
   const Layout& layout = result.layout;
@@ -97,7 +97,15 @@ Composed composeFrame(const platform::Console& console, int terminalRows, int te
       const bool hidden = (blinks && !blinkOn) || foreground == background;
       const int terminalColumn = layout.left + (column - 1) * layout.columnsPerCell;
       const FrameCell blank{U' ', background, background};
-      if (layout.columnsPerCell == 1) {
+      const char32_t mark = cell.code == kMarbleCode && marks.covers(page, console.width(), row, column)
+                                ? glyphs.marks[foreground]
+                                : U'\0';
+      if (mark != U'\0') {
+        result.frame.at(terminalRow, terminalColumn) = hidden ? blank : FrameCell{mark, foreground, background};
+        if (layout.columnsPerCell == 2) {
+          result.frame.at(terminalRow, terminalColumn + 1) = hidden ? blank : FrameCell{U' ', foreground, background};
+        }
+      } else if (layout.columnsPerCell == 1) {
         result.frame.at(terminalRow, terminalColumn) =
             hidden ? blank : FrameCell{glyphs.single[cell.code], foreground, background};
       } else {

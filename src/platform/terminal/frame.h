@@ -13,6 +13,9 @@
 // - A terminal too small for the page shows a short notice instead.
 // - A blinking cell in its off phase, and any cell whose foreground equals its
 //   background, shows as a blank in the background colour.
+// - With marble marks on, a marble (code 254) in a colour that has a mark,
+//   inside the marks' area of their page in 40 columns, shows that mark
+//   instead of its glyph; blinking and colours stay as they are.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +29,22 @@
 namespace quendarilo::terminal {
 
 inline constexpr int kMinimumRows = 24;
+inline constexpr std::uint8_t kMarbleCode = 254;
+
+// Where marbles are drawn with their seat's mark: an area of one page of 40
+// columns, rows and columns counted from 1 and included.
+struct MarbleMarks {
+  bool on = false;
+  int page = 0;
+  int firstRow = 1;
+  int lastRow = platform::kRows;
+  int firstColumn = 1;
+  int lastColumn = 40;
+  bool covers(int shownPage, int width, int row, int column) const {
+    return on && shownPage == page && width == 40 && row >= firstRow && row <= lastRow && column >= firstColumn &&
+           column <= lastColumn;
+  }
+};
 
 // One terminal column: a glyph and text palette colours (foreground 0..15,
 // background 0..15 since the margin takes the border colour).
@@ -78,7 +97,7 @@ struct Composed {
 // The visible page of the console on a terminal of this size, in the given
 // blink phase.
 Composed composeFrame(const platform::Console& console, int terminalRows, int terminalColumns, bool blinkOn,
-                      const GlyphTable& glyphs);
+                      const GlyphTable& glyphs, const MarbleMarks& marks = {});
 
 // The notice shown when the terminal is too small, word-wrapped to a width.
 std::vector<std::string> noticeLines(int consoleWidth, int width);

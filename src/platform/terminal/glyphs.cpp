@@ -44,6 +44,20 @@ constexpr std::uint8_t kFullBlock = 219;
 constexpr std::uint8_t kLeftHalfBlock = 221;
 constexpr std::uint8_t kRightHalfBlock = 222;
 
+// Shapes that differ in outline, not only in colour, and are known to every
+// player; each has the initial of its colour as a stand-in.
+struct Mark {
+  int colour;
+  char32_t shape;
+  char standIn;
+};
+constexpr std::array<Mark, 4> kMarks = {{
+    {1, U'\u2666', 'B'},  // ♦
+    {2, U'\u2663', 'G'},  // ♣
+    {4, U'\u2665', 'R'},  // ♥
+    {5, U'\u2660', 'M'},  // ♠
+}};
+
 }  // namespace
 
 char asciiStandIn(std::uint8_t code) {
@@ -76,6 +90,10 @@ GlyphTable makeGlyphTable(bool unicode, const std::function<bool(char32_t)>& dra
     table.single[c] = glyph[c];
     table.wideLeft[c] = glyph[wide.left];
     table.wideRight[c] = glyph[wide.right];
+  }
+  for (const Mark& mark : kMarks) {
+    table.marks[static_cast<std::size_t>(mark.colour)] =
+        unicode && drawable(mark.shape) ? mark.shape : static_cast<char32_t>(mark.standIn);
   }
   return table;
 }

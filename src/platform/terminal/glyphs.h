@@ -9,6 +9,9 @@
 //   column; everything else has a blank second half.
 // - Without a Unicode terminal every code has a plain ASCII stand-in.
 // - No code ever maps to a control character.
+// - Marble marks: the seat colours (1 blue, 2 green, 4 red, 5 magenta) each
+//   have a mark of their own, a card suit (diamond, club, heart, spade), or
+//   the colour's initial (B, G, R, M) without Unicode. Other colours have none.
 #pragma once
 
 #include <array>
@@ -32,6 +35,8 @@ struct GlyphTable {
   std::array<char32_t, 256> single{};
   std::array<char32_t, 256> wideLeft{};
   std::array<char32_t, 256> wideRight{};
+  // The mark of a marble by its colour 0..15; 0 where the colour has none.
+  std::array<char32_t, 16> marks{};
 };
 
 // Unicode glyphs when `unicode`, else ASCII stand-ins. A glyph the terminal

@@ -56,6 +56,18 @@ ColourDepth colourDepth(int colours, bool directRgb) {
   return ColourDepth::kNone;
 }
 
+ColourDepth paletteDepth(ColourDepth depth, Palette palette) {
+  if (palette == Palette::kExact) return depth;
+  switch (depth) {
+    case ColourDepth::k256:
+      return ColourDepth::k16;
+    case ColourDepth::kDirect:
+      return ColourDepth::k8;
+    default:
+      return depth;
+  }
+}
+
 Rgb textPaletteRgb(int textColour) { return kTextPalette[static_cast<std::size_t>(textColour & 15)]; }
 
 int nearestIndexed256(Rgb colour) {

@@ -8,6 +8,10 @@
 //   (text blue is 1 and red is 4; ANSI has them the other way round). With
 //   8 colours the bright half is the dark colour made bold.
 // - Direct colour: the palette's own RGB values.
+// - The terminal's theme instead of the exact palette: the sixteen colours the
+//   user has set for the terminal, in ANSI order (colours 0..15 with 16 or
+//   more colours; with 8, or with direct colour, where numbers from 8 up are
+//   RGB values, the dark eight and bold for the bright half).
 // - One pair per combination actually used; when the terminal has no pair
 //   left (8-colour terminals have only 64) a pair with the same background
 //   stands in, so the shapes stay right.
@@ -22,9 +26,15 @@ namespace quendarilo::terminal {
 
 enum class ColourDepth { kNone, k8, k16, k256, kDirect };
 
+// The exact text palette, or the terminal's own theme colours.
+enum class Palette { kExact, kTerminal };
+
 // From what the terminal reports: its number of colours and whether colour
 // numbers are RGB values.
 ColourDepth colourDepth(int colours, bool directRgb);
+// The depth the colours are mapped at: the theme uses the terminal's first
+// sixteen colour numbers whatever else it has.
+ColourDepth paletteDepth(ColourDepth depth, Palette palette);
 
 struct Rgb {
   std::uint8_t red = 0;

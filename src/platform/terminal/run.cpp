@@ -23,7 +23,7 @@ bool terminalUsable(const std::string& programName) {
   return true;
 }
 
-int runOnTerminal(const std::string& programName, platform::ToneSink& tones, platform::Nanos pacingUnit,
+int runOnTerminal(const std::string& programName, platform::ToneSink& tones, const RunSettings& settings,
                   const std::function<void(platform::Machine&)>& program) {
   // Before ncurses starts, so it leaves these signals to us.
   installSignalHandlers();
@@ -33,6 +33,8 @@ int runOnTerminal(const std::string& programName, platform::ToneSink& tones, pla
     TerminalHost::Options options;
     options.term = std::getenv("TERM") != nullptr ? std::getenv("TERM") : "";
     options.unicode = localeIsUtf8();
+    options.palette = settings.palette;
+    options.marks = settings.marks;
     host.emplace(options);
   } catch (const TerminalError& error) {
     std::fprintf(stderr, "%s: %s\n", programName.c_str(), error.what());
@@ -42,7 +44,7 @@ int runOnTerminal(const std::string& programName, platform::ToneSink& tones, pla
   int status = 0;
   std::string message;
   try {
-    platform::Machine machine(platform::Hosts{*host, *host, *host, tones}, pacingUnit);
+    platform::Machine machine(platform::Hosts{*host, *host, *host, tones}, settings.pacingUnit, settings.speed);
     program(machine);
   } catch (const platform::ProgramEnd&) {
     status = 0;

@@ -7,6 +7,8 @@
 
 #include "platform/host.h"
 #include "platform/machine.h"
+#include "platform/terminal/frame.h"
+#include "platform/terminal/palette.h"
 
 namespace quendarilo::terminal {
 
@@ -19,12 +21,20 @@ inline constexpr int kExitUsage = 2;
 // nothing is sent to the terminal then.
 bool terminalUsable(const std::string& programName);
 
+// How the machine runs and looks on the terminal.
+struct RunSettings {
+  platform::Nanos pacingUnit{0};  // at speed 1
+  int speed = 1;
+  Palette palette = Palette::kExact;
+  MarbleMarks marks;
+};
+
 // Starts the terminal on stdin and stdout, runs `program` on a machine over it
 // and gives the terminal back. Returns the exit status: 0 when the program
 // ends (platform::ProgramEnd or returning), 128 + the signal on a stop signal,
 // 1 with the message on stderr when an exception escapes, 2 when the
 // terminal cannot be used. Call terminalUsable first.
-int runOnTerminal(const std::string& programName, platform::ToneSink& tones, platform::Nanos pacingUnit,
+int runOnTerminal(const std::string& programName, platform::ToneSink& tones, const RunSettings& settings,
                   const std::function<void(platform::Machine&)>& program);
 
 }  // namespace quendarilo::terminal

@@ -58,7 +58,10 @@ timespec toTimespec(Nanos duration) {
 }  // namespace
 
 TerminalHost::TerminalHost(const Options& options)
-    : inputFd_(fileno(options.input)), outputFd_(fileno(options.output)), decoder_(KeyDecoder::Options{}) {
+    : inputFd_(fileno(options.input)),
+      outputFd_(fileno(options.output)),
+      marks_(options.marks),
+      decoder_(KeyDecoder::Options{}) {
   termios shellModes{};
   const bool haveShellModes = tcgetattr(outputFd_, &shellModes) == 0;
 
@@ -76,8 +79,11 @@ TerminalHost::TerminalHost(const Options& options)
   leaveok(stdscr, TRUE);
   curs_set(0);
   getmaxyx(stdscr, rows_, columns_);
+  stopFlowControl();
 
-  startColours();
+  startColours(options.palette);
+  // Without colours every marble would look like an empty hole.
+  if (depth_ == ColourDepth::kNone) marks_.on = true;
   glyphs_ = makeGlyphTable(options.unicode, [](char32_t glyph) { return wcwidth(static_cast<wchar_t>(glyph)) == 1; });
 
   KeyDecoder::Options decoding;
@@ -115,12 +121,21 @@ void TerminalHost::close() {
   screen_ = nullptr;
 }
 
-void TerminalHost::startColours() {
+void TerminalHost::stopFlowControl() {
+  // endwin puts back the modes ncurses saved at newterm, IXON as it was; the
+  // program mode is saved again so a resume after Ctrl-Z keeps it off.
+  termios modes{};
+  if (tcgetattr(outputFd_, &modes) != 0 || (modes.c_iflag & IXON) == 0) return;
+  modes.c_iflag &= ~static_cast<tcflag_t>(IXON);
+  if (tcsetattr(outputFd_, TCSANOW, &modes) == 0) def_prog_mode();
+}
+
+void TerminalHost::startColours(Palette palette) {
   if (!has_colors() || start_color() != OK) return;
   // Every cell has a pair of its own; pair 0 stays the terminal's own colours,
   // which also keeps ncurses' reset after each update short.
   use_default_colors();
-  depth_ = colourDepth(COLORS, tigetflag("RGB") > 0);
+  depth_ = paletteDepth(colourDepth(COLORS, tigetflag("RGB") > 0), palette);
   if (depth_ == ColourDepth::kNone) return;
   pairs_.emplace(COLOR_PAIRS, [](int pair, int foreground, int background) {
     return init_extended_pair(pair, foreground, background) == OK;
@@ -239,7 +254,7 @@ void TerminalHost::present(const platform::Console& console) {
                          (!shownCursorVisible_ ||
                           (console.cursorRow() == shownCursorRow_ && console.cursorColumn() == shownCursorColumn_));
   if (unchanged) return;
-  draw(composeFrame(console, rows_, columns_, phase, glyphs_));
+  draw(composeFrame(console, rows_, columns_, phase, glyphs_, marks_));
   shownPhase_ = phase;
   shownChanges_ = console.changes();
   shownCursorVisible_ = console.cursorVisible();

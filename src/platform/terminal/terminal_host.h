@@ -9,7 +9,12 @@
 //   an idle game sleeps.
 // - The cursor shows only while the console asks for it (a line is typed).
 // - waitUntil and nextKey throw Interrupted once a stop signal came.
-// - close() (or the destructor) gives the terminal back as it was found.
+// - Output flow control (Ctrl-S, Ctrl-Q) is off while the host runs, so a
+//   stray Ctrl-S never freezes the screen; the bytes are no keys of the game.
+// - close() (or the destructor) gives the terminal back as it was found,
+//   flow control included.
+// - Marble marks are drawn where the options ask for them, and wherever the
+//   terminal has no colours at all.
 // - The host keeps a pointer to the console it was last shown, to redraw
 //   blinking and resizes while waiting; the machine owns that console for the
 //   host's whole life.
@@ -53,6 +58,8 @@ class TerminalHost final : public platform::Display, public platform::KeySource,
     std::FILE* output = stdout;
     std::string term;
     bool unicode = true;
+    Palette palette = Palette::kExact;
+    MarbleMarks marks;
   };
 
   explicit TerminalHost(const Options& options);
@@ -70,7 +77,8 @@ class TerminalHost final : public platform::Display, public platform::KeySource,
   int secondsOfDay() override;
 
  private:
-  void startColours();
+  void startColours(Palette palette);
+  void stopFlowControl();
   void loadKeySequences(KeyDecoder::Options& options) const;
   void checkStop() const;
   void applyResize();
@@ -87,6 +95,7 @@ class TerminalHost final : public platform::Display, public platform::KeySource,
   int rows_ = 0;
   int columns_ = 0;
   ColourDepth depth_ = ColourDepth::kNone;
+  MarbleMarks marks_;
   std::optional<ColourPairs> pairs_;
   GlyphTable glyphs_;
   KeyDecoder decoder_;
