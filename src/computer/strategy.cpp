@@ -10,7 +10,14 @@
 // whose playing policy is itself the weak point. A third roll of look-ahead
 // gained little with two players and nothing with four, for twenty times the
 // thinking: what lies beyond the horizon is the evaluation's, and that is
-// where the strength comes from. It counts in squares of progress:
+// where the strength comes from. With three or four players the measurements
+// say the same: looking over the whole round (every other seat's roll, each
+// choosing one move deep) played no better against three greedy players at
+// ten times the thinking; counting each threat only from the seats that roll
+// before the marble's own seat played no better; and rollouts at the root,
+// even with the same dice for every move, are far too noisy at the few dozen
+// games per move that the thinking time allows (judging all moves by them
+// dropped hard to 12%). It counts in squares of progress:
 // - progress along the path, worth more the further on (p + c p^2 / 55): a
 //   marble far along has more to lose on every roll it stays out, so moving
 //   the leader home first pays, as greedy players know; with linear progress
