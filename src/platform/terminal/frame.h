@@ -13,6 +13,8 @@
 // - A terminal too small for the page shows a short notice instead.
 // - A blinking cell in its off phase, and any cell whose foreground equals its
 //   background, shows as a blank in the background colour.
+// - At two columns a cell, a plain vertical line that is a box's left side
+//   (leftSideLine) takes the second column, so it hugs what the box encloses.
 #pragma once
 
 #include <cstdint>
@@ -74,6 +76,11 @@ struct Composed {
   bool blinks = false;                        // some visible cell blinks
   std::optional<std::pair<int, int>> cursor;  // terminal row and column
 };
+
+// Whether the plain vertical line at this cell is the left side of a box:
+// followed up its column, then down, through lines that run on vertically,
+// it first meets a corner or tee of a box's left side.
+bool leftSideLine(const platform::Console& console, int page, int row, int column);
 
 // The visible page of the console on a terminal of this size, in the given
 // blink phase.
