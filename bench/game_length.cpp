@@ -67,7 +67,7 @@ class Driver {
     const bool naming = nameRow.find("Enter name of player #") != std::string::npos;
     const int asked = naming ? nameRow[nameRow.find('#') + 2] - '0' : 0;
     if (asked != nameAsked_ && asked != 0) {
-      headless_.type("P" + std::to_string(asked));
+      headless_.type(std::string("P").append(std::to_string(asked)));
       headless_.press(Key::ordinary('\r'));
     }
     nameAsked_ = asked;
