@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -37,18 +38,20 @@ std::string format(const char* pattern, double value) {
   return text;
 }
 
-// CPU time the whole process has used (all its threads), from utime + stime.
+// CPU time the whole process has used (all its threads, the speaker's too),
+// in nanoseconds on a CPU from each thread's /proc/<pid>/task/<tid>/schedstat.
+// utime and stime count whole clock ticks (10 ms) sampled at the tick, which
+// charges a program waking on tick boundaries far more than it runs.
 double cpuSeconds(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  std::getline(stat, line);
-  std::istringstream fields(line.substr(line.rfind(')') + 2));
-  std::string field;
-  double ticks = 0;
-  for (int index = 3; fields >> field && index <= 15; ++index) {
-    if (index == 14 || index == 15) ticks += std::stod(field);
+  double nanoseconds = 0;
+  const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+    std::ifstream schedstat(task.path() / "schedstat");
+    double onCpu = 0;
+    if (schedstat >> onCpu) nanoseconds += onCpu;
   }
-  return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+  return nanoseconds / 1e9;
 }
 
 long peakKilobytes(pid_t pid) {
@@ -70,7 +73,7 @@ double idleCpuPercent(GameSession& session, int seconds) {
 }
 
 void idleRow(const std::string& prompt, double percent) {
-  row("CPU at rest: " + prompt, "under 1% of a core", format("%.2f%% of a core", percent), percent < 1.0);
+  row("CPU at rest: " + prompt, "at most 0.1% of a core", format("%.3f%% of a core", percent), percent <= 0.1);
 }
 
 // Marble steps as the terminal receives them: each step is two frames of one

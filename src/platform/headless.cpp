@@ -1,5 +1,6 @@
 #include "platform/headless.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/cp437.h"
@@ -50,20 +51,30 @@ std::optional<Key> Headless::nextKey() {
 }
 
 void Headless::waitUntil(Nanos deadline) {
-  if (!script_.empty()) {
-    const Scripted& next = script_.front();
-    if (ready(next)) return;  // input is waiting
-    if (next.whenShown.empty() && next.notBefore < deadline) {
-      now_ = std::max(now_, next.notBefore);
-      return;
+  for (;;) {
+    if (!script_.empty()) {
+      const Scripted& next = script_.front();
+      if (ready(next)) return;  // input is waiting
+      if (next.whenShown.empty() && next.notBefore < deadline) {
+        now_ = std::max(now_, next.notBefore);
+        return;
+      }
     }
-  }
-  if (deadline > now_) now_ = deadline;
-  // Only a key can end a long wait; none will come.
-  const bool keyCanCome = !script_.empty() && script_.front().whenShown.empty();
-  if (!keyCanCome && now_ - lastKeyAt_ > idleLimit_) {
-    throw ScriptStalled("the game waited for a key that the script never gives; screen:\n" +
-                        pageText(machine_->console().visualPage()));
+    // A rest has no deadline: the screen is looked at now and then meanwhile,
+    // as a terminal redraws while the game sleeps, so a present hook playing
+    // the player can still type.
+    const bool resting = deadline == Nanos::max() && presentHook_;
+    const Nanos until = resting ? now_ + kRestLookInterval : deadline;
+    // Only a key can end a long wait; none will come.
+    const bool keyCanCome = !script_.empty() && script_.front().whenShown.empty();
+    if (!keyCanCome && until - lastKeyAt_ > idleLimit_) {
+      now_ = std::max(now_, lastKeyAt_ + idleLimit_);
+      throw ScriptStalled("the game waited for a key that the script never gives; screen:\n" +
+                          pageText(machine_->console().visualPage()));
+    }
+    now_ = std::max(now_, until);
+    if (!resting) return;
+    present(machine_->console());
   }
 }
 

@@ -5,9 +5,12 @@
 // Scripted keys are delivered in order; each may wait for a virtual time or
 // for a text on the visible page. When the game waits for input longer than
 // the idle limit and no scripted key can come, ScriptStalled is thrown so a
-// test fails instead of hanging.
+// test fails instead of hanging. While the game rests (sleeps with no
+// deadline) with a present hook set, the screen is presented again every
+// kRestLookInterval of virtual time, so the hook can type meanwhile.
 #pragma once
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -24,6 +27,8 @@ namespace quendarilo::platform {
 struct ScriptStalled : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
+
+inline constexpr Nanos kRestLookInterval = std::chrono::milliseconds(250);
 
 class Headless final : public Display, public KeySource, public TimeSource, public ToneSink {
  public:
@@ -47,6 +52,7 @@ class Headless final : public Display, public KeySource, public TimeSource, publ
   // Virtual time.
   Nanos now() override { return now_; }
   void waitUntil(Nanos deadline) override;
+  void holdUntil(Nanos deadline) override { now_ = std::max(now_, deadline); }
   int secondsOfDay() override;
   void setSecondsOfDay(int seconds) { baseSecondsOfDay_ = seconds; }
 

@@ -37,6 +37,9 @@ class TimeSource {
   // Sleeps until the deadline, or less when input may have arrived (or the
   // host has other business, such as a resize). Never spins.
   virtual void waitUntil(Nanos deadline) = 0;
+  // Sleeps until the deadline whatever arrives meanwhile: typed keys wait to
+  // be read later (the time drawing takes). A stop signal may still end it.
+  virtual void holdUntil(Nanos deadline) = 0;
   // Wall-clock time of day, seconds since midnight local time.
   virtual int secondsOfDay() = 0;
 };

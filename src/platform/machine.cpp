@@ -13,13 +13,15 @@ namespace {
 
 using std::chrono::duration_cast;
 
-// How long an idle poll loop sleeps between looks at the keyboard when no
-// input wakes it earlier.
-constexpr Nanos kIdlePollSleep = std::chrono::milliseconds(50);
+constexpr Nanos kForever = Nanos::max();
 constexpr double kMaxDurationTicks = 65535;
 constexpr double kMinFrequencyHz = 37;
 constexpr double kMaxFrequencyHz = 32767;
 constexpr std::uint8_t kDeleteCode = 127;
+
+// The generator's linear congruential step (PCG32's).
+constexpr std::uint64_t kRandomMultiplier = 6364136223846793005ULL;
+constexpr std::uint64_t kRandomIncrement = 1442695040888963407ULL;
 
 Nanos seconds(double s) { return duration_cast<Nanos>(std::chrono::duration<double>(s)); }
 
@@ -31,17 +33,64 @@ int checkedKeyNumber(int n) {
 }  // namespace
 
 Machine::Machine(Hosts hosts, Nanos pacingUnit, int speed)
-    : hosts_(hosts), speed_(std::max(speed, 1)), pacingUnit_(pacingUnit / speed_) {}
+    : hosts_(hosts), speed_(std::max(speed, 1)), pacingUnit_(pacingUnit / speed_), randomClock_(hosts.time.now()) {}
 
 Nanos Machine::soundLength(double lengthSeconds) const { return seconds(lengthSeconds) / speed_; }
 
-void Machine::printText(std::string_view text) { console_.printText(text); }
-void Machine::printNewline() { console_.printNewline(); }
-void Machine::printNumber(long value) { console_.printNumber(value); }
+// ---------------------------------------------------------------- console
+
+// Console::changes() grows by one for every cell written, so the difference
+// counts the characters a statement wrote (a tab's blanks included).
+void Machine::printText(std::string_view text) {
+  const bool inView = console_.activePage() == console_.visualPage();
+  const auto before = console_.changes();
+  console_.printText(text);
+  chargeDrawing(inView, console_.changes() - before);
+}
+
+void Machine::printNewline() {
+  const bool inView = console_.activePage() == console_.visualPage();
+  console_.printNewline();
+  chargeDrawing(inView, 0);
+}
+
+void Machine::printNumber(long value) {
+  const bool inView = console_.activePage() == console_.visualPage();
+  const auto before = console_.changes();
+  console_.printNumber(value);
+  chargeDrawing(inView, console_.changes() - before);
+}
+
+void Machine::clearPage() {
+  const bool inView = console_.activePage() == console_.visualPage();
+  console_.clearPage();
+  // A clear fills the page in one go: one statement, whatever its size.
+  chargeDrawing(inView, 0);
+}
+
+void Machine::chargeDrawing(bool inView, std::uint64_t cells) {
+  if (inView) drawingOwed_ += pacingUnit_ / kStatementCostDivisor;
+  drawingOwed_ += pacingUnit_ * static_cast<long>(cells) / kCharacterCostDivisor;
+  // Long drawings are shown as they go, about a display frame at a time.
+  if (drawingOwed_ >= kDrawingFrame) payDrawing();
+}
+
+void Machine::payDrawing() {
+  if (drawingOwed_ <= Nanos::zero()) return;
+  const Nanos until = hosts_.time.now() + drawingOwed_;
+  drawingOwed_ = Nanos::zero();
+  payingDrawing_ = true;
+  hosts_.display.present(console_);
+  // Keys typed meanwhile are read at the next safe point, as they would be
+  // once the drawing is done; function keys are routed by the traps of then.
+  hosts_.time.holdUntil(until);
+  payingDrawing_ = false;
+}
 
 // ---------------------------------------------------------------- keyboard
 
 void Machine::routeKey(Key key) {
+  ++activity_;
   if (auto n = functionKeyNumber(key)) {
     Trap& trap = functionTraps_[static_cast<std::size_t>(*n)];
     if (trap.on) {
@@ -70,6 +119,7 @@ void Machine::checkTimer() {
 }
 
 void Machine::runTrap(Trap& trap) {
+  ++activity_;
   trap.pending = false;
   if (!trap.handler) return;  // on but unbound: runs nothing
   // Held while the handler runs; released however the handler ends.
@@ -116,29 +166,44 @@ void Machine::safePoint() {
   readHostInput();
   checkTimer();
   runPendingTraps();
+  // After the look at the keyboard, so a key typed while the screen is shown
+  // is read by the next safe point, as when drawing took no time.
+  payDrawing();
   hosts_.display.present(console_);
+}
+
+Nanos Machine::nextWake(Nanos deadline) const {
+  // A tick already recorded waits for the next safe point; it needs no wake-up.
+  if (timer_.on && !timer_.pending) deadline = std::min(deadline, timerDue_);
+  if (typist_ != nullptr) {
+    if (const auto due = typist_->nextKeyDue()) deadline = std::min(deadline, *due);
+  }
+  return deadline;
 }
 
 void Machine::sleepUntil(Nanos deadline) {
   hosts_.display.present(console_);
-  if (timer_.on) deadline = std::min(deadline, timerDue_);
-  if (typist_ != nullptr) {
-    if (const auto due = typist_->nextKeyDue()) deadline = std::min(deadline, *due);
-  }
-  hosts_.time.waitUntil(deadline);
+  ++activity_;
+  hosts_.time.waitUntil(nextWake(deadline));
+  checkTimer();
 }
 
+void Machine::rest() { sleepUntil(kForever); }
+
 std::string Machine::pollKey() {
-  const bool idleLoop = lastPollWasEmpty_ && console_.changes() == changesAtEmptyPoll_;
+  const auto quiet = [this] {
+    return lastPollWasEmpty_ && console_.changes() == changesAtEmptyPoll_ && activity_ == activityAtEmptyPoll_;
+  };
+  const bool pollLoop = quiet();
   safePoint();
-  if (keyBuffer_.empty() && idleLoop) {
-    // The caller is looping on an empty keyboard: sleep until input instead of spinning.
-    sleepUntil(hosts_.time.now() + kIdlePollSleep);
-    safePoint();
-  }
+  // The caller loops on an empty keyboard and this look found nothing new
+  // either: rest instead of spinning. This pass stays empty; whatever woke
+  // the rest is read by the next one.
+  if (keyBuffer_.empty() && pollLoop && quiet()) rest();
   if (keyBuffer_.empty()) {
     lastPollWasEmpty_ = true;
     changesAtEmptyPoll_ = console_.changes();
+    activityAtEmptyPoll_ = activity_;
     return {};
   }
   lastPollWasEmpty_ = false;
@@ -150,7 +215,7 @@ std::string Machine::pollKey() {
 std::optional<Key> Machine::waitForLineKey() {
   readHostInput();
   if (keyBuffer_.empty()) {
-    sleepUntil(hosts_.time.now() + kIdlePollSleep);
+    rest();
     readHostInput();
   }
   if (keyBuffer_.empty()) return std::nullopt;
@@ -161,6 +226,8 @@ std::optional<Key> Machine::waitForLineKey() {
 
 std::string Machine::inputLine(std::string_view prompt, std::size_t maxLength) {
   maxLength = std::min(maxLength, static_cast<std::size_t>(kMaxInputLine));
+  payDrawing();
+  // The line editor's own output (prompt and echo) is not charged: it keeps up with typing.
   console_.printText(prompt);
   console_.setCursorVisible(true);
   std::string line;
@@ -229,6 +296,7 @@ void Machine::onTimer(int secondsPeriod, Handler handler) {
 }
 
 void Machine::timerOn() {
+  payDrawing();
   if (!timer_.on) timerDue_ = hosts_.time.now() + timerPeriod_;
   timer_.on = true;
 }
@@ -252,6 +320,7 @@ void Machine::unbindAllTraps() {
 // ---------------------------------------------------------------- clock
 
 std::string Machine::timeOfDay() {
+  payDrawing();
   const int total = ((hosts_.time.secondsOfDay() % 86400) + 86400) % 86400;
   char text[16];
   std::snprintf(text, sizeof text, "%02d:%02d:%02d", total / 3600, total / 60 % 60, total % 60);
@@ -262,6 +331,8 @@ void Machine::pauseUnits(long units) {
   if (units <= 0) return;
   Nanos remaining = pacingUnit_ * units;
   while (remaining > Nanos::zero()) {
+    // Drawing before the pause, or by a handler during it, is not pause time.
+    payDrawing();
     const Nanos start = hosts_.time.now();
     sleepUntil(start + remaining);
     remaining -= hosts_.time.now() - start;
@@ -303,6 +374,7 @@ void Machine::queueSegment(double frequencyHz, Nanos duration) {
 }
 
 void Machine::tone(double frequencyHz, double durationTicks) {
+  payDrawing();  // the sound starts once what was drawn before it is done
   if (!(durationTicks > 0)) return;  // negative, zero or not a number: nothing to play
   durationTicks = std::min(durationTicks, kMaxDurationTicks);
   // A pitch the speaker cannot make keeps its time as silence.
@@ -311,6 +383,7 @@ void Machine::tone(double frequencyHz, double durationTicks) {
 }
 
 void Machine::playMusic(std::string_view music) {
+  payDrawing();
   const std::vector<Note> notes = music_.parse(music);
   if (notes.empty()) return;
   for (const Note& note : notes) {
@@ -328,6 +401,8 @@ void Machine::playMusic(std::string_view music) {
 // ---------------------------------------------------------------- random
 
 float Machine::randomUnit() {
+  payDrawing();
+  advanceRandomWithTime();
   if (!scriptedRandom_.empty()) {
     const float value = scriptedRandom_.front();
     scriptedRandom_.pop_front();
@@ -339,14 +414,36 @@ float Machine::randomUnit() {
 float Machine::nextGenerated() {
   // PCG32: small, fast and uniform enough for a die.
   const std::uint64_t old = randomState_;
-  randomState_ = old * 6364136223846793005ULL + 1442695040888963407ULL;
+  randomState_ = old * kRandomMultiplier + kRandomIncrement;
   const auto xorshifted = static_cast<std::uint32_t>(((old >> 18U) ^ old) >> 27U);
   const auto rot = static_cast<int>(old >> 59U);
   const std::uint32_t bits = std::rotr(xorshifted, rot);
   return static_cast<float>(bits >> 8) * (1.0F / 16777216.0F);
 }
 
+void Machine::advanceRandomWithTime() {
+  const Nanos now = hosts_.time.now();
+  if (now <= randomClock_) return;
+  const auto units = static_cast<std::uint64_t>((now - randomClock_) / pacingUnit_);
+  randomClock_ += pacingUnit_ * static_cast<Nanos::rep>(units);
+  // The state after `units` more steps of the generator, in log(units) work.
+  std::uint64_t multiplier = 1;
+  std::uint64_t increment = 0;
+  std::uint64_t stepMultiplier = kRandomMultiplier;
+  std::uint64_t stepIncrement = kRandomIncrement;
+  for (std::uint64_t left = units; left > 0; left >>= 1U) {
+    if ((left & 1U) != 0) {
+      multiplier *= stepMultiplier;
+      increment = increment * stepMultiplier + stepIncrement;
+    }
+    stepIncrement *= stepMultiplier + 1;
+    stepMultiplier *= stepMultiplier;
+  }
+  randomState_ = randomState_ * multiplier + increment;
+}
+
 void Machine::seedRandom(double seed) {
+  randomClock_ = hosts_.time.now();
   randomState_ = std::bit_cast<std::uint64_t>(seed) ^ 0x853c49e6748fea9bULL;
   nextGenerated();  // mixes the seed in; scripted values stay queued
 }

@@ -11,9 +11,22 @@
 //   game's own thread. A trap is held while its handler runs; a press that
 //   arrives meanwhile is delivered once the handler has ended, whether it
 //   returned or left by an exception (a restart).
+// - Drawing takes time, as on the machine the game was written for: a print
+//   or a clear on the page in view costs one pacing unit, and every character
+//   written costs a sixteenth of one on any page. The cost is owed and paid
+//   by waiting, with the screen shown as drawn so far, once a display frame's
+//   worth is owed and before anything that reads the clock (safe points,
+//   pauses, sounds, inputLine, randomUnit). Paying reads no input and runs
+//   no trap: a key typed meanwhile waits for the next safe point.
 // - Every wait shows the screen first, then sleeps until a deadline or input;
-//   no wait spins. A pollKey that finds nothing right after another empty one,
-//   with nothing drawn in between, sleeps a little, so poll loops cost no CPU.
+//   no wait spins. A poll loop (empty polls with nothing drawn and no wait in
+//   between) rests until something can change the screen: input, the timer's
+//   tick (nextWake), or the host's own business (blink edges, resizes,
+//   signals). The poll that rested returns empty; the key that woke it comes
+//   with the next poll, as in a loop that kept polling the whole time.
+// - The random generator runs on with time: each randomUnit first advances it
+//   one value for every pacing unit since the last draw, so the die's value
+//   depends on when the key stopped it, not on how often the loop woke.
 // - A pacing wait interrupted by a handler resumes with what it had left; the
 //   handler's time does not count.
 // - Tones are scheduled on the monotonic clock; tone waits only while the
@@ -47,6 +60,12 @@ inline constexpr std::size_t kToneQueueLength = 64;
 inline constexpr int kMaxInputLine = 255;
 // A clock tick of the tone service: 1/18.2 second.
 inline constexpr double kTickSeconds = 1.0 / 18.2;
+// Drawing speed, in pacing units: a print or clear on the page in view, and
+// each character written on any page (bench/README.md says why).
+inline constexpr long kStatementCostDivisor = 1;
+inline constexpr long kCharacterCostDivisor = 16;
+// Owed drawing time is shown at least this often: about one display frame.
+inline constexpr Nanos kDrawingFrame = std::chrono::milliseconds(20);
 
 class Machine {
  public:
@@ -59,7 +78,7 @@ class Machine {
   void setTextMode() { console_.setTextMode(); }
   void setTextWidth(int columns) { console_.setTextWidth(columns); }
   void selectPages(std::optional<int> active, std::optional<int> visual) { console_.selectPages(active, visual); }
-  void clearPage() { console_.clearPage(); }
+  void clearPage();
   void locate(int row, int column) { console_.locate(row, column); }
   void setColor(std::optional<int> foreground, std::optional<int> background = std::nullopt,
                 std::optional<int> border = std::nullopt) {
@@ -125,6 +144,16 @@ class Machine {
 
   // Shows the screen, reads host input and runs pending traps.
   void safePoint();
+  // Drawing time owed and not yet waited for.
+  Nanos drawingOwed() const { return drawingOwed_; }
+  // True while the screen is shown in the middle of the game's drawing (its
+  // time being paid), not at a safe point or a wait: what a display is shown
+  // then may be half drawn, and the traps may be half switched.
+  bool midDrawing() const { return payingDrawing_; }
+  // Waits what drawing owes, with the screen shown as drawn (done by itself
+  // before anything reads the clock; a test calls it to start its clock after
+  // the drawing it set up).
+  void payDrawing();
 
  private:
   struct Trap {
@@ -135,10 +164,19 @@ class Machine {
   };
 
   void readHostInput();
+  // Owes the time of a screen statement that wrote `cells` cells.
+  void chargeDrawing(bool inView, std::uint64_t cells);
+  // The earliest moment, no later than `deadline`, at which something of the
+  // machine's own may need the game. Every sleep ends there at the latest.
+  Nanos nextWake(Nanos deadline) const;
+  // Sleeps until input or nextWake; the host also wakes for its own business.
+  void rest();
+  // Moves the generator on by the pacing units elapsed since the last draw.
+  void advanceRandomWithTime();
   void routeKey(Key key);
   void runPendingTraps();
   void runTrap(Trap& trap);
-  // Sleeps until the deadline, waking early for input or the timer.
+  // Sleeps until the deadline, waking early for input or nextWake.
   void sleepUntil(Nanos deadline);
   // Sleeps until the time, reading input on the way but running no trap.
   void waitUntilTime(Nanos target);
@@ -159,10 +197,17 @@ class Machine {
 
   Typist* typist_ = nullptr;
   int handlersRunning_ = 0;
+  Nanos drawingOwed_{0};
+  bool payingDrawing_ = false;
 
   std::deque<Key> keyBuffer_;
+  // A poll loop is a run of empty polls with nothing drawn and nothing
+  // happening between them: no key read, no trap run, no wait (so a poll made
+  // by a handler at each wake-up of a pause is no poll loop).
   bool lastPollWasEmpty_ = false;
   std::uint64_t changesAtEmptyPoll_ = 0;
+  std::uint64_t activity_ = 0;
+  std::uint64_t activityAtEmptyPoll_ = 0;
   std::array<Trap, 11> functionTraps_{};  // indexed 1..10
   Trap timer_;
   Nanos timerPeriod_{0};
@@ -173,6 +218,7 @@ class Machine {
   Nanos queueEnd_{0};
 
   std::uint64_t randomState_ = 0x853c49e6748fea9bULL;
+  Nanos randomClock_{0};  // when the generator last caught up with time
   std::deque<float> scriptedRandom_;
 };
 

@@ -11,6 +11,7 @@ class RealClock : public TimeSource {
  public:
   Nanos now() override;
   void waitUntil(Nanos deadline) override;  // a plain sleep: there is no input to watch
+  void holdUntil(Nanos deadline) override { waitUntil(deadline); }
   int secondsOfDay() override;
 };
 

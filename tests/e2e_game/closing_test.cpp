@@ -3,6 +3,8 @@
 // notice, ends with status 0 and gives the terminal back as it was.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "e2e_game/session.h"
 #include "e2e_game/terminal_golden.h"
 
@@ -40,9 +42,26 @@ TEST(Closing, QuitDuringPlayThanksShowsTheNoticeAndRestoresTheTerminal) {
       "the thank-you box");
   const ConsoleView wide = session.view(80);
   EXPECT_EQ(wide.foreground(13, 18), 15);
-  // Its frame cycles from magenta to blue.
-  EXPECT_GE(wide.foreground(11, 14), 1);
-  EXPECT_LE(wide.foreground(11, 14), 5);
+  // Its frame cycles from magenta to blue, each pass drawn in view over a
+  // moment: other colours are seen on its corners before both are blue.
+  std::set<int> coloursBeforeBlue;
+  session.waitUntil(
+      [&] {
+        const ConsoleView box = session.view(80);
+        const int topLeft = box.foreground(11, 14);
+        const int bottomRight = box.foreground(15, 67);
+        if (topLeft == 1 && bottomRight == 1) return true;
+        for (int colour : {topLeft, bottomRight}) {
+          if (colour != 1) coloursBeforeBlue.insert(colour);
+        }
+        return false;
+      },
+      "the thank-you box in blue");
+  EXPECT_GE(coloursBeforeBlue.size(), 2U);
+  for (int colour : coloursBeforeBlue) {
+    EXPECT_GE(colour, 2) << "only the passes' colours";
+    EXPECT_LE(colour, 5) << "only the passes' colours";
+  }
 
   expectScreenMatchesGolden(session, "closing_notice",
                             [&] { return session.view(80).text(23, 30, 21) == " << Press any key >> "; });

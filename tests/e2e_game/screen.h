@@ -31,7 +31,14 @@ class ConsoleView {
 
   int width() const { return width_; }
   // Rows and columns count from 1, as the game's do.
-  char32_t glyph(int row, int column) const { return cell(row, column).glyph(); }
+  // At two columns a cell, a box's left side (corner, tee or line) stands in
+  // the second column, next to what it encloses.
+  char32_t glyph(int row, int column) const {
+    const char32_t first = cell(row, column).glyph();
+    if (width_ != 40 || first != U' ') return first;
+    const char32_t second = rightHalf(row, column).glyph();
+    return second >= U'\u2500' && second <= U'\u257F' ? second : first;
+  }
   int foreground(int row, int column) const { return nearestTextColour(cell(row, column).foregroundRgb); }
   int background(int row, int column) const { return nearestTextColour(cell(row, column).backgroundRgb); }
   // The second terminal column of a 40-column cell.

@@ -52,9 +52,11 @@ class Expected {
         const pty::ScreenCell right = view.rightHalf(row, column);
         const int background = nearestTextColour(shown.backgroundRgb);
         const std::string place = "row " + std::to_string(row) + ", column " + std::to_string(column);
-        // The second column of a cell continues its glyph or stays blank.
+        // The second column of a cell continues its glyph or stays blank, or
+        // holds it alone (a box's left side).
+        const char32_t glyph = view.glyph(row, column);
         const char32_t second = right.glyph();
-        if ((second != U' ' && second != shown.glyph() && second != U'\u2500' && second != U'\u2550') ||
+        if ((second != U' ' && second != glyph && second != U'\u2500' && second != U'\u2550') ||
             nearestTextColour(right.backgroundRgb) != background) {
           return place + ": its second terminal column shows '" + glyphText(second) + "' next to '" +
                  glyphText(shown.glyph()) + "'";
@@ -63,10 +65,10 @@ class Expected {
         if (!want.checked) continue;
         if (want.foreground == want.background) want.glyph = U' ';
         const int foreground = nearestTextColour(shown.foregroundRgb);
-        if (shown.glyph() != want.glyph || background != want.background ||
+        if (glyph != want.glyph || background != want.background ||
             (want.glyph != U' ' && foreground != want.foreground)) {
           return place + ": expected '" + glyphText(want.glyph) + "' in colour " + std::to_string(want.foreground) +
-                 " on " + std::to_string(want.background) + ", shows '" + glyphText(shown.glyph()) + "' in " +
+                 " on " + std::to_string(want.background) + ", shows '" + glyphText(glyph) + "' in " +
                  std::to_string(foreground) + " on " + std::to_string(background);
         }
       }

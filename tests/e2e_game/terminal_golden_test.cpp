@@ -48,7 +48,10 @@ std::string pageDifference(const PageDump& page, const TerminalScreen& screen, b
       const int foreground = attribute & 15;
       const int background = (attribute >> 4) & 7;
       if (foreground == background) glyph = U' ';
-      const char32_t shown = screen.glyphs[r][left];
+      // A box's left side stands in the cell's second column, the first blank.
+      const bool leftSide = columnsPerCell == 2 && screen.glyphs[r][left] == U' ' &&
+                            screen.glyphs[r][left + 1] >= U'\u2500' && screen.glyphs[r][left + 1] <= U'\u257F';
+      const char32_t shown = screen.glyphs[r][leftSide ? left + 1 : left];
       const int shownForeground = textColour(screen.foregrounds[r][left], true);
       const int shownBackground = textColour(screen.backgrounds[r][left], false);
       const bool blinking = (attribute & 0x80) != 0;
@@ -62,7 +65,7 @@ std::string pageDifference(const PageDump& page, const TerminalScreen& screen, b
       }
       if (columnsPerCell == 2) {
         const char32_t second = screen.glyphs[r][left + 1];
-        if ((second != U' ' && second != shown && second != U'\u2500' && second != U'\u2550') ||
+        if ((second != U' ' && second != shown && second != U'\u2500' && second != U'\u2550' && !leftSide) ||
             textColour(screen.backgrounds[r][left + 1], false) != background) {
           return place + ": the second terminal column shows '" + glyphText(second) + "'";
         }
@@ -81,6 +84,31 @@ TEST(TerminalGoldens, ShowTheHeadlessPagesCellByCell) {
     const PageDump page = parsePageDump(readFile(goldenFile(name)));
     ASSERT_TRUE(page.width() == 40 || page.width() == 80);
     EXPECT_EQ(pageDifference(page, screen, std::string(name) == "board"), "");
+  }
+}
+
+TEST(TerminalGoldens, TheBoardsBoxesHugWhatTheyEncloseOnBothSides) {
+  const TerminalScreen screen = parseScreen(readFile(goldenFile("terminal_board")));
+  // Terminal columns: the board's frame is cells 1 and 19, so its strokes
+  // stand in columns 1 and 36 with the field in 2 to 35; the status box is
+  // cells 1 and 39, its strokes in columns 1 and 76.
+  for (int row = 2; row <= 18; ++row) {
+    SCOPED_TRACE("board row " + std::to_string(row));
+    const std::u32string& line = screen.glyphs[static_cast<std::size_t>(row - 1)];
+    EXPECT_EQ(glyphText(line[0]), " ");
+    EXPECT_EQ(glyphText(line[1]), "│");
+    EXPECT_EQ(glyphText(line[2]), "█");
+    EXPECT_EQ(glyphText(line[35]), "█");
+    EXPECT_EQ(glyphText(line[36]), "│");
+    EXPECT_EQ(glyphText(line[37]), " ");
+  }
+  for (int row = 20; row <= 24; ++row) {
+    SCOPED_TRACE("status box row " + std::to_string(row));
+    const std::u32string& line = screen.glyphs[static_cast<std::size_t>(row - 1)];
+    EXPECT_EQ(glyphText(line[0]), " ");
+    EXPECT_NE(glyphText(line[1]), " ");
+    EXPECT_NE(glyphText(line[76]), " ");
+    EXPECT_EQ(glyphText(line[77]), " ");
   }
 }
 

@@ -45,11 +45,12 @@ TEST(FixtureScreen, FortyColumnPageOnEightyByTwentyFive) {
     }
   }
 
-  // Lines connect across the second column; blocks double; the rest is blank.
-  EXPECT_EQ(cellsText(terminal, 18, 0, 14), "╔═════╤═════╗ ");
-  EXPECT_EQ(cellsText(terminal, 19, 0, 14), "╟─────┼─────╢ ");
-  EXPECT_EQ(cellsText(terminal, 20, 0, 14), "╚═════╧═════╝ ");
-  EXPECT_EQ(cellsText(terminal, 18, 18, 10), "┌───┬───┐ ");
+  // Lines connect across the second column, a box's left side standing in
+  // it next to what the box encloses; blocks double; the rest is blank.
+  EXPECT_EQ(cellsText(terminal, 18, 0, 14), " ╔════╤═════╗ ");
+  EXPECT_EQ(cellsText(terminal, 19, 0, 14), " ╟────┼─────╢ ");
+  EXPECT_EQ(cellsText(terminal, 20, 0, 14), " ╚════╧═════╝ ");
+  EXPECT_EQ(cellsText(terminal, 18, 18, 10), " ┌──┬───┐ ");
   EXPECT_EQ(cellsText(terminal, 21, 0, 18), "░░▒▒▓▓██▄▄█  █▀▀■ ");
 
   // All 256 codes, forty a row from row 11: glyphs, never control characters.

@@ -190,7 +190,9 @@ TEST(ComputerPlayers, ItsDieStopsOnItsOwnAndItsSpacesAreSeenOneByOne) {
     const int spin = unitsBetween(g, turn.rollPromptAt, stopped);
     // The spin lasts the computer's short moment and ends without a person's key.
     EXPECT_GE(spin, kShortestSpinUnits);
-    EXPECT_LE(spin, kLongestSpinUnits + 40);  // the wake-up after the key is due
+    // Plus the drawing still being paid when the prompt first shows and the
+    // wake-up after the key is due.
+    EXPECT_LE(spin, kLongestSpinUnits + 100);
     spins.push_back(spin);
     if (turn.choicePromptAt < Nanos{0} || turn.movedAt < Nanos{0}) continue;
     ASSERT_FALSE(turn.blinks.empty());

@@ -55,6 +55,8 @@ struct BoardFixture : GameFixture {
     for (int seat = 1; seat <= kSeats; ++seat) {
       if (seatInPlay(players, seat)) s.seatName[seat] = names[seat];
     }
+    // Drawing takes time: the test's clock starts once it is done.
+    machine().payDrawing();
   }
 
   Look look(int cell) const {

@@ -126,7 +126,10 @@ TEST(Captures, SilencedMarbleSoundsCaptureWithoutSoundOrPause) {
   f.put(1, 1, 3);
   const auto start = f.headless.now();
   f.move(1, 1, 2);
-  EXPECT_EQ(f.headless.now() - start, f.machine().pacingUnit() * (2 * 2 * 100));
+  // The step pauses, and the little the drawing of each step takes: far less
+  // than a sound or a further pause.
+  EXPECT_GE(f.headless.now() - start, f.machine().pacingUnit() * (2 * 2 * 100));
+  EXPECT_LE(f.headless.now() - start, f.machine().pacingUnit() * (2 * 2 * 100 + 2 * 10));
   EXPECT_TRUE(f.headless.tones().empty());
   EXPECT_EQ(f.game.state.marblePos[4][2], 70);
   EXPECT_EQ(f.look(70), marbleIn(5));

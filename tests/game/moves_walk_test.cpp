@@ -156,7 +156,10 @@ TEST(Walks, SilencedMarbleSoundsKeepOnlyTheStepPauses) {
     f.put(2, 3, 10);
     const auto start = f.headless.now();
     f.walk(2, 3, 4, &Game::moveIntoHome);
-    EXPECT_EQ(f.headless.now() - start, f.machine().pacingUnit() * (4 * 2 * 100));
+    // The step pauses, and the little the drawing of each step takes: far
+    // less than a sound or a further pause.
+    EXPECT_GE(f.headless.now() - start, f.machine().pacingUnit() * (4 * 2 * 100));
+    EXPECT_LE(f.headless.now() - start, f.machine().pacingUnit() * (4 * 2 * 100 + 4 * 10));
     EXPECT_TRUE(f.headless.tones().empty());
     EXPECT_EQ(f.game.state.marblePos[2][3], 77);
   }

@@ -125,8 +125,9 @@ TEST(RollOff, HandsOverThroughTheHelpPageToTheBoard) {
   f.prepare(3);
   const auto start = f.headless.now();
   const RollOffResult r = rollOff(f, {1, 2, 3});
-  // The setup page, then the help page, then the board.
-  EXPECT_EQ(r.visualPages, (std::vector<int>{setupPage, helpPage}));
+  // The setup page, the blank cover page while the help page is drawn (drawing
+  // takes time), then the help page, then the board.
+  EXPECT_EQ(r.visualPages, (std::vector<int>{setupPage, coverPage, helpPage}));
   EXPECT_EQ(f.console().activePage(), boardPage);
   EXPECT_EQ(f.console().visualPage(), boardPage);
   for (int row = 1; row <= 25; ++row) EXPECT_EQ(f.row(coverPage, row), padded("")) << "cover page row " << row;

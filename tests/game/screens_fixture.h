@@ -41,8 +41,9 @@ struct ScreensFixture : GameFixture {
   std::vector<Shown> shown;
   // Called at every present, after the fixture's own bookkeeping.
   std::function<void(const platform::Console&)> observe;
-  // Asked at every present when no scripted key is waiting: the keys a player
-  // types now (a moment later), or none.
+  // Asked at every present when no scripted key is waiting and the game is
+  // not halfway through its drawing: the keys a player types now (a moment
+  // later), or none.
   std::function<std::vector<Key>()> player;
 
   ScreensFixture() {
@@ -62,6 +63,8 @@ struct ScreensFixture : GameFixture {
     game.installKeyTraps();
     machine().selectPages(boardPage, boardPage);
     game.allKeysOn();
+    // Drawing takes time: the test's clock starts once it is done.
+    machine().payDrawing();
     shown.clear();
   }
 
@@ -123,7 +126,8 @@ struct ScreensFixture : GameFixture {
       onceShown_.pop_front();
     }
     if (observe) observe(c);
-    if (player && onceShown_.empty() && headless.keysLeft() == 0) {
+    // The player answers where the game waits, not halfway through its drawing.
+    if (player && onceShown_.empty() && headless.keysLeft() == 0 && !machine().midDrawing()) {
       for (const Key& key : player()) headless.pressAt(headless.now() + kReactionTime, key);
     }
   }

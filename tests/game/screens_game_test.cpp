@@ -118,7 +118,10 @@ TEST(MenuInPlay, HelpDuringTheNoMovePauseLetsThePauseRunItsRestAfterwards) {
 
   ASSERT_TRUE(nextPromptAt);
   ASSERT_LT(*helpAt - *messageAt, 900 * unit);  // the help page came up during the pause
-  EXPECT_EQ(*nextPromptAt - *messageAt, 900 * unit + (*helpClosedAt - *helpAt));
+  // The pause's 900 units and the time on the help page, and the few units
+  // the drawing of the next prompt takes.
+  EXPECT_GE(*nextPromptAt - *messageAt, 900 * unit + (*helpClosedAt - *helpAt));
+  EXPECT_LE(*nextPromptAt - *messageAt, 920 * unit + (*helpClosedAt - *helpAt));
 }
 
 }  // namespace

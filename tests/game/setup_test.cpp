@@ -110,7 +110,10 @@ TEST_P(NameCases, NameIsCheckedAndStoredInUpperCase) {
   ASSERT_EQ(headless.tones().size(), 2U);
   EXPECT_NEAR(headless.tones()[0].frequencyHz, 396.0, 0.01);
   ASSERT_TRUE(messageGoneAt);
-  EXPECT_EQ(*messageGoneAt - *messageShownAt, kErrorSound + 800 * kPacingUnit);
+  // The error sound and the pause, and the few units the drawing that blanks
+  // the rows again takes.
+  EXPECT_GE(*messageGoneAt - *messageShownAt, kErrorSound + 800 * kPacingUnit);
+  EXPECT_LE(*messageGoneAt - *messageShownAt, kErrorSound + 810 * kPacingUnit);
 }
 
 const std::string kTooMany = "- To many letters! -";

@@ -119,7 +119,9 @@ SoakResult soak(unsigned seed, int keys) {
       if (f.game.state.helpBuilt == 1 && c.visualPage() == boardPage) inPlay = true;
       if (f.game.state.afterGame == 1 && afterGame == 0) ++result.gamesFinished;
       afterGame = f.game.state.afterGame;
-      if (inPlay && c.width() == 40) {
+      // Halfway through a drawing the traps may be half switched: the
+      // invariants hold where the game waits.
+      if (inPlay && c.width() == 40 && !f.machine().midDrawing()) {
         for (std::string& fault : playFaults(f)) result.faults.push_back(std::move(fault));
       }
     };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 #include <string>
@@ -10,6 +11,7 @@
 namespace quendarilo::platform {
 namespace {
 
+using std::chrono::microseconds;
 using std::chrono::milliseconds;
 
 struct MachineTest : ::testing::Test {
@@ -215,6 +217,80 @@ TEST_F(MachineTest, TheScreenIsShownBeforeEveryWait) {
   const auto before = headless.presents();
   machine.pauseUnits(10);
   EXPECT_GT(headless.presents(), before);
+}
+
+TEST_F(MachineTest, DrawingInViewCostsAUnitAPrintAndEveryCharacterASixteenthOnAnyPage) {
+  // The pacing unit here is 1 ms.
+  machine.printText(std::string(16, 'a'));  // in view: 1 + 16/16 units
+  EXPECT_EQ(machine.drawingOwed(), milliseconds(2));
+  machine.selectPages(1, 0);
+  machine.printText(std::string(32, 'b'));  // out of sight: 32/16 units
+  machine.clearPage();                      // out of sight: nothing
+  EXPECT_EQ(machine.drawingOwed(), milliseconds(4));
+  machine.selectPages(0, 0);
+  machine.clearPage();  // in view: one unit, whatever the page holds
+  machine.locate(3, 1);
+  machine.printText("\t");  // a tab writes eight blanks
+  EXPECT_EQ(machine.drawingOwed(), milliseconds(4 + 1 + 1) + microseconds(500));
+  const auto before = headless.now();
+  machine.pauseUnits(10);  // the drawing is done before the pause starts
+  EXPECT_EQ(headless.now() - before, milliseconds(6) + microseconds(500) + milliseconds(10));
+  EXPECT_EQ(machine.drawingOwed(), Nanos::zero());
+}
+
+TEST_F(MachineTest, ALongDrawingIsShownAsItGoesAndKeysWaitForTheNextSafePoint) {
+  int runs = 0;
+  machine.onFunctionKey(1, [&] { ++runs; });
+  headless.press(functionKey(1));  // typed while the trap is off, during the drawing
+  std::vector<int> columnsShown;
+  headless.setPresentHook([&](const Console& c) {
+    int column = 0;
+    while (column < 40 && c.cell(0, 1, column + 1).code == 'x') ++column;
+    columnsShown.push_back(column);
+  });
+  for (int column = 1; column <= 40; ++column) {
+    machine.locate(1, column);
+    machine.printText("x");
+  }
+  headless.setPresentHook(nullptr);
+  // 40 prints of 1 1/16 units: shown about every 20 ms, each time further on.
+  ASSERT_GE(columnsShown.size(), 2U);
+  EXPECT_TRUE(std::is_sorted(columnsShown.begin(), columnsShown.end()));
+  EXPECT_LT(columnsShown.front(), 40);
+  // Time passed as it was paid; what is still owed is less than a frame's worth.
+  EXPECT_EQ(headless.now() + machine.drawingOwed(), microseconds(40 * 1000 + 40 * 1000 / 16));
+  EXPECT_LT(machine.drawingOwed(), kDrawingFrame);
+  // The key typed meanwhile is read now: the trap switched on by then takes it.
+  machine.functionKeyOn(1);
+  EXPECT_EQ(machine.pollKey(), "");
+  EXPECT_EQ(runs, 1);
+}
+
+TEST_F(MachineTest, APollLoopRestsUntilTheTimerTicksOrAKeyComes) {
+  std::vector<Nanos> ticks;
+  machine.onTimer(1, [&] { ticks.push_back(headless.now()); });
+  machine.timerOn();
+  headless.pressAt(milliseconds(3500), Key::ordinary('k'));
+  int polls = 0;
+  while (machine.pollKey().empty()) ++polls;
+  EXPECT_EQ(ticks, (std::vector<Nanos>{std::chrono::seconds(1), std::chrono::seconds(2), std::chrono::seconds(3)}));
+  EXPECT_EQ(headless.now(), milliseconds(3500));
+  // A look and a rest per wake-up, and a look to run each tick's handler.
+  EXPECT_LE(polls, 12);
+}
+
+TEST_F(MachineTest, TheRandomGeneratorRunsOnAValueAPacingUnit) {
+  machine.seedRandom(11);
+  for (int i = 0; i < 5; ++i) machine.randomUnit();
+  const float sixthAtOnce = machine.randomUnit();
+  machine.seedRandom(11);
+  machine.pauseUnits(5);
+  EXPECT_EQ(machine.randomUnit(), sixthAtOnce);
+  machine.seedRandom(11);
+  headless.pressAt(headless.now() + microseconds(5999), Key::ordinary('k'));
+  while (machine.pollKey().empty()) {
+  }
+  EXPECT_EQ(machine.randomUnit(), sixthAtOnce) << "part of a unit draws nothing";
 }
 
 TEST_F(MachineTest, EndProgramCutsTheSoundAndUnwinds) {

@@ -219,6 +219,9 @@ class Player {
   void check(const platform::Console& c) {
     const GameState& s = game_->state;
     const platform::Machine& machine = headless_->machine();
+    // Halfway through a drawing the traps may be half switched: the
+    // invariants hold where the game waits.
+    if (machine.midDrawing()) return;
     const bool tablesLoaded = s.seatCount == kSeats && s.lastMarble[1] != 0;
     if (!tablesLoaded || c.width() != 40) return;
     // Play begins when the board shows after the opening help page; the

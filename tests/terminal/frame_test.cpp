@@ -62,7 +62,27 @@ TEST(Compose, DoubleWidthCellsConnectLinesAndDoubleBlocks) {
       "\xC9\xCD\xBB\xDA\xC4\xBF\xDB\xB0\xDD\xDE"
       "A\xFE");
   const Composed composed = composeFrame(console, 25, 80, true, unicodeGlyphs());
-  EXPECT_EQ(text(composed.frame, 0, 0, 24), "╔═══╗ ┌───┐ ██░░█  █A ■ ");
+  EXPECT_EQ(text(composed.frame, 0, 0, 24), " ╔══╗  ┌──┐ ██░░█  █A ■ ");
+}
+
+TEST(Compose, DoubleWidthBoxSidesHugWhatTheyEnclose) {
+  // A double box split by a single crossbar, and beside it a lone vertical
+  // line that belongs to no box.
+  Console console;
+  put(console, 1, 1, "\xC9\xCD\xCD\xBB");
+  put(console, 2, 1, "\xBA" "ab" "\xBA \xB3");
+  put(console, 3, 1, "\xC7\xC4\xC4\xB6");
+  put(console, 4, 1, "\xBA" "cd" "\xBA");
+  put(console, 5, 1, "\xC8\xCD\xCD\xBC");
+  const Composed composed = composeFrame(console, 25, 80, true, unicodeGlyphs());
+  EXPECT_EQ(text(composed.frame, 0, 0, 8), " ╔════╗ ");
+  EXPECT_EQ(text(composed.frame, 1, 0, 12), " ║a b ║   │ ");
+  EXPECT_EQ(text(composed.frame, 2, 0, 8), " ╟────╢ ");
+  EXPECT_EQ(text(composed.frame, 3, 0, 8), " ║c d ║ ");
+  EXPECT_EQ(text(composed.frame, 4, 0, 8), " ╚════╝ ");
+  // One column a cell is left as it is.
+  const Composed narrow = composeFrame(console, 25, 40, true, unicodeGlyphs());
+  EXPECT_EQ(text(narrow.frame, 1, 0, 6), "║ab║ │");
 }
 
 TEST(Compose, CentresThePageInTheBorderColour) {
@@ -166,9 +186,9 @@ TEST(Glyphs, DoubleWidthRules) {
     int right;
   };
   const Case cases[] = {
-      {196, 196, 196}, {218, 218, 196}, {192, 192, 196}, {195, 195, 196}, {197, 197, 196}, {194, 194, 196},
-      {214, 214, 196}, {199, 199, 196}, {205, 205, 205}, {201, 201, 205}, {204, 204, 205}, {206, 206, 205},
-      {213, 213, 205}, {209, 209, 205}, {191, 191, ' '}, {180, 180, ' '}, {187, 187, ' '}, {188, 188, ' '},
+      {196, 196, 196}, {218, ' ', 218}, {192, ' ', 192}, {195, ' ', 195}, {197, 197, 196}, {194, 194, 196},
+      {214, ' ', 214}, {199, ' ', 199}, {205, 205, 205}, {201, ' ', 201}, {204, ' ', 204}, {206, 206, 205},
+      {213, ' ', 213}, {209, 209, 205}, {191, 191, ' '}, {180, 180, ' '}, {187, 187, ' '}, {188, 188, ' '},
       {179, 179, ' '}, {186, 186, ' '}, {176, 176, 176}, {178, 178, 178}, {219, 219, 219}, {220, 220, 220},
       {223, 223, 223}, {221, 219, ' '}, {222, ' ', 219}, {254, 254, ' '}, {'-', '-', ' '}, {'A', 'A', ' '},
   };

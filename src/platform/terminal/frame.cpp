@@ -26,6 +26,17 @@ void composeNotice(Frame& frame, int consoleWidth) {
 
 }  // namespace
 
+bool leftSideLine(const platform::Console& console, int page, int row, int column) {
+  for (const int step : {-1, 1}) {
+    for (int r = row + step; r >= 1 && r <= kRows; r += step) {
+      const std::uint8_t code = console.cell(page, r, column).code;
+      if (const BoxSide side = boxSide(code); side != BoxSide::kNone) return side == BoxSide::kLeft;
+      if (!continuesVertically(code)) break;
+    }
+  }
+  return false;
+}
+
 Frame::Frame(int rows, int columns, FrameCell fill)
     : rows_(rows), columns_(columns), cells_(static_cast<std::size_t>(rows * columns), fill) {}
 
@@ -109,10 +120,12 @@ Composed composeFrame(const platform::Console& console, int terminalRows, int te
         result.frame.at(terminalRow, terminalColumn) =
             hidden ? blank : FrameCell{glyphs.single[cell.code], foreground, background};
       } else {
+        const bool leftSide = isPlainVertical(cell.code) && leftSideLine(console, page, row, column);
         result.frame.at(terminalRow, terminalColumn) =
-            hidden ? blank : FrameCell{glyphs.wideLeft[cell.code], foreground, background};
+            hidden ? blank : FrameCell{leftSide ? U' ' : glyphs.wideLeft[cell.code], foreground, background};
         result.frame.at(terminalRow, terminalColumn + 1) =
-            hidden ? blank : FrameCell{glyphs.wideRight[cell.code], foreground, background};
+            hidden ? blank : FrameCell{leftSide ? glyphs.single[cell.code] : glyphs.wideRight[cell.code], foreground,
+                                       background};
       }
     }
   }

@@ -16,6 +16,8 @@
 // - With marble marks on, a marble (code 254) in a colour that has a mark,
 //   inside the marks' area of their page in 40 columns, shows that mark
 //   instead of its glyph; blinking and colours stay as they are.
+// - At two columns a cell, a plain vertical line that is a box's left side
+//   (leftSideLine) takes the second column, so it hugs what the box encloses.
 #pragma once
 
 #include <cstdint>
@@ -93,6 +95,11 @@ struct Composed {
   bool blinks = false;                        // some visible cell blinks
   std::optional<std::pair<int, int>> cursor;  // terminal row and column
 };
+
+// Whether the plain vertical line at this cell is the left side of a box:
+// followed up its column, then down, through lines that run on vertically,
+// it first meets a corner or tee of a box's left side.
+bool leftSideLine(const platform::Console& console, int page, int row, int column);
 
 // The visible page of the console on a terminal of this size, in the given
 // blink phase.

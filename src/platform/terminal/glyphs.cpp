@@ -23,13 +23,24 @@ constexpr std::string_view kHighStandIns =
 static_assert(kLowStandIns.size() == 32);
 static_assert(kHighStandIns.size() == 129);
 
-// Line glyphs whose stroke leaves the cell on the right, by the kind of that stroke.
-constexpr std::array<std::uint8_t, 13> kSingleToTheRight = {
-    192, 193, 194, 195, 196, 197, 199, 208, 210, 211, 214, 215, 218,  // └ ┴ ┬ ├ ─ ┼ ╟ ╨ ╥ ╙ ╓ ╫ ┌
+// Line glyphs whose stroke leaves the cell on the right, by the kind of that
+// stroke, left corners and tees aside.
+constexpr std::array<std::uint8_t, 7> kSingleToTheRight = {
+    193, 194, 196, 197, 208, 210, 215,  // ┴ ┬ ─ ┼ ╨ ╥ ╫
 };
-constexpr std::array<std::uint8_t, 13> kDoubleToTheRight = {
-    198, 200, 201, 202, 203, 204, 205, 206, 207, 209, 212, 213, 216,  // ╞ ╚ ╔ ╩ ╦ ╠ ═ ╬ ╧ ╤ ╘ ╒ ╪
+constexpr std::array<std::uint8_t, 7> kDoubleToTheRight = {
+    202, 203, 205, 206, 207, 209, 216,  // ╩ ╦ ═ ╬ ╧ ╤ ╪
 };
+// Corners and tees of a box's left side, and of its right side.
+constexpr std::array<std::uint8_t, 12> kLeftSide = {
+    218, 192, 195, 214, 211, 199, 201, 200, 204, 213, 212, 198,  // ┌ └ ├ ╓ ╙ ╟ ╔ ╚ ╠ ╒ ╘ ╞
+};
+constexpr std::array<std::uint8_t, 12> kRightSide = {
+    191, 217, 180, 183, 189, 182, 187, 188, 185, 184, 190, 181,  // ┐ ┘ ┤ ╖ ╜ ╢ ╗ ╝ ╣ ╕ ╛ ╡
+};
+constexpr std::array<std::uint8_t, 2> kPlainVertical = {179, 186};  // │ ║
+// Crosses: the vertical stroke runs through, open to both sides.
+constexpr std::array<std::uint8_t, 4> kCrosses = {197, 206, 215, 216};  // ┼ ╬ ╫ ╪
 // Shades and the full, lower and upper blocks.
 constexpr std::array<std::uint8_t, 6> kDoubled = {176, 177, 178, 219, 220, 223};
 
@@ -66,7 +77,21 @@ char asciiStandIn(std::uint8_t code) {
   return kHighStandIns[static_cast<std::size_t>(code - 127)];
 }
 
+BoxSide boxSide(std::uint8_t code) {
+  if (isOneOf(kLeftSide, code)) return BoxSide::kLeft;
+  if (isOneOf(kRightSide, code)) return BoxSide::kRight;
+  return BoxSide::kNone;
+}
+
+bool isPlainVertical(std::uint8_t code) { return isOneOf(kPlainVertical, code); }
+
+bool continuesVertically(std::uint8_t code) {
+  return isPlainVertical(code) || boxSide(code) != BoxSide::kNone || isOneOf(kCrosses, code);
+}
+
 WideCell wideCell(std::uint8_t code) {
+  // The stroke of a left side goes next to what lies to its right.
+  if (isOneOf(kLeftSide, code)) return {' ', code};
   if (isOneOf(kSingleToTheRight, code)) return {code, kSingleHorizontal};
   if (isOneOf(kDoubleToTheRight, code)) return {code, kDoubleHorizontal};
   if (isOneOf(kDoubled, code)) return {code, code};

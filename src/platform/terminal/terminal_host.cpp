@@ -197,7 +197,8 @@ void TerminalHost::readInput(Nanos timeout) {
   std::array<pollfd, 2> fds{{{inputFd_, POLLIN, 0}, {signalWakeFd(), POLLIN, 0}}};
   const nfds_t count = fds[1].fd >= 0 ? 2 : 1;
   const timespec wait = toTimespec(timeout);
-  if (ppoll(fds.data(), count, &wait, nullptr) <= 0) return;  // timed out, or woken by a signal
+  // Nanos::max() waits for input or a signal alone.
+  if (ppoll(fds.data(), count, timeout == Nanos::max() ? nullptr : &wait, nullptr) <= 0) return;  // timed out, or woken by a signal
   if (count == 2 && fds[1].revents != 0) drainSignalWake();
   if ((fds[0].revents & POLLIN) != 0) {
     std::array<char, 4096> buffer{};
@@ -239,7 +240,20 @@ void TerminalHost::waitUntil(Nanos deadline) {
     Nanos wake = deadline;
     if (blinks_) wake = std::min(wake, (time / kBlinkHalfPeriod + 1) * kBlinkHalfPeriod);
     if (const auto decide = decoder_.decisionTime()) wake = std::min(wake, *decide);
-    readInput(wake - time);
+    readInput(wake == Nanos::max() ? wake : wake - time);
+  }
+}
+
+void TerminalHost::holdUntil(Nanos deadline) {
+  for (;;) {
+    checkStop();
+    const Nanos time = now();
+    if (time >= deadline) return;
+    // Only the signal pipe is watched: typed keys stay in the terminal until
+    // the next look, and a resize is drawn at the next present.
+    pollfd wake{signalWakeFd(), POLLIN, 0};
+    const timespec wait = toTimespec(deadline - time);
+    if (ppoll(&wake, wake.fd >= 0 ? 1 : 0, &wait, nullptr) > 0) drainSignalWake();
   }
 }
 

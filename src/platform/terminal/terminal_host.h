@@ -74,6 +74,7 @@ class TerminalHost final : public platform::Display, public platform::KeySource,
   std::optional<Key> nextKey() override;
   Nanos now() override;
   void waitUntil(Nanos deadline) override;
+  void holdUntil(Nanos deadline) override;
   int secondsOfDay() override;
 
  private:
@@ -82,7 +83,8 @@ class TerminalHost final : public platform::Display, public platform::KeySource,
   void loadKeySequences(KeyDecoder::Options& options) const;
   void checkStop() const;
   void applyResize();
-  // Reads what the keyboard sent; waits up to `timeout` for it (zero: never).
+  // Reads what the keyboard sent; waits up to `timeout` for it (zero: never;
+  // Nanos::max(): until input or a signal).
   void readInput(Nanos timeout);
   bool keyWaiting(Nanos time);
   void draw(const Composed& composed);
