@@ -11,6 +11,9 @@
 //   game's own thread. A trap is held while its handler runs; a press that
 //   arrives meanwhile is delivered once the handler has ended, whether it
 //   returned or left by an exception (a restart).
+// - A typist (the computer players) types through the same path: its keys
+//   are read after the host's at every safe point and routed alike, and it
+//   decides which of the host's keys still reach the machine.
 // - Drawing takes time, as on the machine the game was written for: a print
 //   or a clear on the page in view costs one pacing unit, and every character
 //   written costs a sixteenth of one on any page. The cost is owed and paid
@@ -21,9 +24,10 @@
 // - Every wait shows the screen first, then sleeps until a deadline or input;
 //   no wait spins. A poll loop (empty polls with nothing drawn and no wait in
 //   between) rests until something can change the screen: input, the timer's
-//   tick (nextWake), or the host's own business (blink edges, resizes,
-//   signals). The poll that rested returns empty; the key that woke it comes
-//   with the next poll, as in a loop that kept polling the whole time.
+//   tick or a typist's next key (nextWake), or the host's own business
+//   (blink edges, resizes, signals). The poll that rested returns empty;
+//   the key that woke it comes with the next poll, as in a loop that kept
+//   polling the whole time.
 // - The random generator runs on with time: each randomUnit first advances it
 //   one value for every pacing unit since the last draw, so the die's value
 //   depends on when the key stopped it, not on how often the loop woke.
