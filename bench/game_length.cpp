@@ -8,16 +8,15 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <random>
-#include <string>
 
 #include "platform/headless.h"
+#include "scripted_player.h"
 #include "state/game.h"
 
 namespace {
 
 using quendarilo::Game;
-using quendarilo::platform::Console;
+using quendarilo::bench::ScriptedPlayer;
 using quendarilo::platform::Headless;
 using quendarilo::platform::Key;
 using quendarilo::platform::ProgramEnd;
@@ -27,70 +26,18 @@ struct Result {
   long rolls = 0;
 };
 
-class Driver {
- public:
-  Driver(int players, unsigned seed) : players_(players), random_(seed) {
-    headless_.setPresentHook([this](const Console& console) { onPresent(console); });
+// One whole program from the title to its end, answering yes to the quit question.
+Result playProgram(int players, unsigned seed) {
+  Headless headless;
+  Game game(headless.machine());
+  ScriptedPlayer player(headless, players, seed);
+  player.atQuitQuestion = [&] { headless.press(Key::ordinary('y')); };
+  try {
+    game.setupGame();
+  } catch (const ProgramEnd&) {
   }
-
-  Result play() {
-    try {
-      game_.setupGame();
-    } catch (const ProgramEnd&) {
-    }
-    return Result{std::chrono::duration<double>(headless_.now()).count(), rolls_};
-  }
-
- private:
-  bool edge(bool& high, bool now) {
-    const bool rising = now && !high;
-    high = now;
-    return rising;
-  }
-
-  void onPresent(const Console& console) {
-    const int page = console.visualPage();
-    const std::string prompt = console.rowText(page, 23);
-    if (edge(rolling_, prompt.find("<Press any key>") != std::string::npos)) {
-      ++rolls_;
-      headless_.machine().scriptRandom({std::uniform_real_distribution<float>(0.0F, 0.999F)(random_)});
-      headless_.press(Key::ordinary('r'));
-    }
-    if (edge(choosing_, prompt.find("to move>") != std::string::npos)) {
-      for (int i = std::uniform_int_distribution<int>(0, 3)(random_); i > 0; --i) headless_.press(Key::ordinary(' '));
-      headless_.press(Key::ordinary('\r'));
-    }
-    if (edge(counting_, console.rowText(page, 13).find("How many PLAYERS") != std::string::npos)) {
-      headless_.press(Key::ordinary(static_cast<std::uint8_t>('0' + players_)));
-    }
-    const std::string nameRow = console.rowText(page, 12);
-    const bool naming = nameRow.find("Enter name of player #") != std::string::npos;
-    const int asked = naming ? nameRow[nameRow.find('#') + 2] - '0' : 0;
-    if (asked != nameAsked_ && asked != 0) {
-      headless_.type(std::string("P").append(std::to_string(asked)));
-      headless_.press(Key::ordinary('\r'));
-    }
-    nameAsked_ = asked;
-    if (edge(quitting_, console.rowText(page, 18).find("Quit  (Y/N)?") != std::string::npos)) {
-      headless_.press(Key::ordinary('y'));
-    }
-    if (edge(closing_, console.width() == 80 && console.rowText(page, 23).find("Press any key") != std::string::npos)) {
-      headless_.press(Key::ordinary(' '));
-    }
-  }
-
-  Headless headless_;
-  Game game_{headless_.machine()};
-  int players_;
-  std::mt19937 random_;
-  bool rolling_ = false;
-  bool choosing_ = false;
-  bool counting_ = false;
-  bool quitting_ = false;
-  bool closing_ = false;
-  int nameAsked_ = 0;
-  long rolls_ = 0;
-};
+  return Result{std::chrono::duration<double>(headless.now()).count(), player.rolls()};
+}
 
 }  // namespace
 
@@ -102,7 +49,7 @@ int main(int argc, char** argv) {
     double seconds = 0;
     long rolls = 0;
     for (int game = 0; game < games; ++game) {
-      const Result result = Driver(players, 7000U + 10U * static_cast<unsigned>(game) + static_cast<unsigned>(players)).play();
+      const Result result = playProgram(players, 7000U + 10U * static_cast<unsigned>(game) + static_cast<unsigned>(players));
       seconds += result.virtualSeconds;
       rolls += result.rolls;
     }
