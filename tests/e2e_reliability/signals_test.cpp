@@ -8,6 +8,7 @@
 #include <signal.h>
 
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "e2e_reliability/reliability_support.h"
@@ -51,6 +52,49 @@ std::string signalName(const ::testing::TestParamInfo<int>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(StopSignals, Signals, ::testing::Values(SIGINT, SIGTERM, SIGHUP), signalName);
+
+// Started with a stop signal ignored, as nohup starts a program or a script
+// that traps the interrupt, the game lets that signal pass and plays on; a
+// signal it was not told to ignore still ends it cleanly.
+struct IgnoredSignal {
+  int signal;
+  const char* trapName;
+};
+
+void PrintTo(const IgnoredSignal& ignored, std::ostream* out) { *out << "SIG" << ignored.trapName; }
+
+class IgnoredAtStart : public ::testing::TestWithParam<IgnoredSignal> {};
+
+TEST_P(IgnoredAtStart, StaysIgnoredAndTheGamePlaysOn) {
+  const auto [signal, trapName] = GetParam();
+  Options options;
+  options.environment.emplace_back("ALSA_CONFIG_PATH", "/dev/null");
+  // The shell sets the ignore; exec keeps it for the game.
+  const std::string script = std::string("trap '' ") + trapName + "; exec '" + QUENDARILO_FAST + "'";
+  PtyTerminal terminal({"/bin/sh", "-c", script}, options);
+  ASSERT_TRUE(terminal.waitFor([&] { return terminal.bytesReceived() > 0; }));
+  terminal.type("x");
+  ASSERT_TRUE(terminal.waitForText(kCountPrompt)) << terminal.screenText();
+
+  terminal.sendSignal(signal);
+  ASSERT_EQ(terminal.waitForExit(Millis(500)), std::nullopt) << "the ignored signal ended the game";
+  terminal.type("2");
+  EXPECT_TRUE(terminal.waitForText(kNamePrompt)) << "the game stopped answering\n" << terminal.screenText();
+
+  terminal.sendSignal(SIGTERM);
+  const auto status = terminal.waitForExit();
+  ASSERT_TRUE(status.has_value()) << "SIGTERM did not stop the game";
+  EXPECT_EQ(*status, (ExitStatus{true, 128 + SIGTERM}));
+  EXPECT_TRUE(sameModes(terminal.modesNow(), terminal.modesBefore())) << describeModes(terminal.modesNow());
+  EXPECT_FALSE(terminal.altScreen());
+}
+
+INSTANTIATE_TEST_SUITE_P(StopSignals, IgnoredAtStart,
+                         ::testing::Values(IgnoredSignal{SIGHUP, "HUP"}, IgnoredSignal{SIGINT, "INT"},
+                                           IgnoredSignal{SIGQUIT, "QUIT"}),
+                         [](const ::testing::TestParamInfo<IgnoredSignal>& info) {
+                           return std::string(info.param.trapName);
+                         });
 
 }  // namespace
 }  // namespace quendarilo::pty

@@ -3,7 +3,9 @@
 // Rules:
 // - SIGINT, SIGTERM, SIGHUP and SIGQUIT only record that the program must
 //   stop, and wake whoever polls wakeFd(); the host's waits then throw
-//   Interrupted, which unwinds the game cleanly to main.
+//   Interrupted, which unwinds the game cleanly to main. One of them that
+//   is ignored when the program starts stays ignored, as the shell and
+//   curses leave it.
 // - SIGWINCH only records the resize and wakes the poll.
 // - A crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) puts back the saved
 //   terminal mode with async-signal-safe calls only, then dies of the same
