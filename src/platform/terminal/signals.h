@@ -16,10 +16,13 @@
 
 #include <string_view>
 
+#include "platform/unwind.h"
+
 namespace quendarilo::terminal {
 
 // Thrown out of the host's waits when a stop signal came.
-struct Interrupted {
+struct Interrupted : platform::Unwind {
+  explicit Interrupted(int received) : signal(received) {}
   int signal = 0;
   int exitStatus() const { return 128 + signal; }
 };
