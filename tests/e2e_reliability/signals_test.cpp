@@ -1,5 +1,5 @@
-// Stop signals at random moments of a game: whenever SIGINT, SIGTERM or SIGHUP
-// comes (the title, the setup, the dice, a marble walking), the game ends
+// Stop signals at random moments of a game: whenever SIGINT, SIGTERM, SIGHUP
+// or SIGQUIT comes (the title, the setup, the dice, a marble walking), the game ends
 // with 128 + the signal, the terminal is back in the mode it was found in,
 // out of the alternate screen with its cursor shown, and no process of the
 // game's session is left. QUENDARILO_SIGNAL_RUNS sets how many runs (the long
@@ -48,10 +48,21 @@ TEST_P(Signals, AtRandomMomentsRestoreTheTerminalAndLeaveNoProcess) {
 }
 
 std::string signalName(const ::testing::TestParamInfo<int>& info) {
-  return info.param == SIGINT ? "Sigint" : info.param == SIGTERM ? "Sigterm" : "Sighup";
+  switch (info.param) {
+    case SIGINT:
+      return "Sigint";
+    case SIGTERM:
+      return "Sigterm";
+    case SIGHUP:
+      return "Sighup";
+    default:
+      return "Sigquit";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(StopSignals, Signals, ::testing::Values(SIGINT, SIGTERM, SIGHUP), signalName);
+// SIGQUIT's own action would dump core and leave the terminal raw.
+INSTANTIATE_TEST_SUITE_P(QuitSignal, Signals, ::testing::Values(SIGQUIT), signalName);
 
 // Started with a stop signal ignored, as nohup starts a program or a script
 // that traps the interrupt, the game lets that signal pass and plays on; a
