@@ -41,6 +41,7 @@ void Game::turnCycle() {
   state.gameOver = 0;
   state.afterGame = 1;
   askQuit();
+  // Answered no: returning ends this game, and playGames starts the next.
 }
 
 void Game::rollDie() {

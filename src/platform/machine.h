@@ -53,11 +53,12 @@
 #include "platform/keys.h"
 #include "platform/music.h"
 #include "platform/typist.h"
+#include "platform/unwind.h"
 
 namespace quendarilo::platform {
 
 // Thrown by endProgram; main catches it, restores the terminal and exits 0.
-struct ProgramEnd {};
+struct ProgramEnd : Unwind {};
 
 inline constexpr std::size_t kKeyBufferLength = 64;
 inline constexpr std::size_t kToneQueueLength = 64;

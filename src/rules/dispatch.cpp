@@ -6,12 +6,25 @@ namespace quendarilo {
 
 void Game::dispatchMove() {
   state.lastMarble[state.curSeat] = state.curMarble;
-  const auto kind = [this] { return state.marbleMoveKind[state.curMarble]; };
-  if (kind() == LeaveBase) moveOutOfBase();
-  if (kind() == TrackMove) moveAlongTrack();
-  if (kind() == EnterHome) moveIntoHome();
-  if (kind() == HomeMove) moveInsideHome();
-  if (kind() > NoMove) checkCapture();
+  // Exactly one mover runs for a possible move; the movers leave the kind as
+  // it is. NoMove (the seat could not move) runs none and checks no capture.
+  switch (state.marbleMoveKind[state.curMarble]) {
+    case LeaveBase:
+      moveOutOfBase();
+      break;
+    case TrackMove:
+      moveAlongTrack();
+      break;
+    case EnterHome:
+      moveIntoHome();
+      break;
+    case HomeMove:
+      moveInsideHome();
+      break;
+    default:
+      return;
+  }
+  checkCapture();
 }
 
 }  // namespace quendarilo

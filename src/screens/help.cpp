@@ -130,7 +130,7 @@ void Game::onNewGameKey() {
   showQuestionPage(1, 28, "Start a new game  (Y/N)?");
   const std::string answer = waitYesNo();
   machine.clearPage();
-  if (answer == "Y" || answer == "y") {
+  if (isYes(answer)) {
     // The board is wiped behind the blank question page, then the whole
     // interrupted game is abandoned for a fresh setup.
     machine.selectPages(boardPage, dialogPage);

@@ -42,8 +42,6 @@ constexpr std::array<NoticeLine, 14> kClosingNotice{{
 
 constexpr std::array<int, 5> kThankYouColours{5, 4, 3, 2, 1};
 
-bool isYes(const std::string& answer) { return answer == "Y" || answer == "y"; }
-
 }  // namespace
 
 void Game::askQuit() {

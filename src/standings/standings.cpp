@@ -20,12 +20,12 @@ void writePlace(Game& game, int place, int seat) {
   game.machine.printText(std::string(kPlaceLabel[place]) + game.state.seatName[seat]);
 }
 
-// The first of seats 1..lastSeat still without a place.
-int firstUnplacedSeat(const GameState& state, int lastSeat) {
-  for (int seat = 1; seat <= lastSeat; ++seat) {
-    if (state.seatFinished[seat] == 0) return seat;
+// The first seat in play still without a place.
+int firstUnplacedSeat(const GameState& state) {
+  for (int seat = 1; seat <= kSeats; ++seat) {
+    if (seatInPlay(state.playerCount, seat) && state.seatFinished[seat] == 0) return seat;
   }
-  return lastSeat;
+  return kSeats;
 }
 
 }  // namespace
@@ -37,42 +37,21 @@ void Game::updateStandings() {
     const int cell = state.marblePos[seat][marble];
     if (cell >= state.homeCell[seat][1] && cell <= state.homeCell[seat][kMarbles]) ++state.marblesHome;
   }
-  const bool justFinished = state.seatFinished[seat] == 0 && state.marblesHome == kMarbles;
 
-  if (state.finishedCount == 0 && justFinished) {
-    drawStandingsBox();
+  // The seat that has just finished takes the next place; the first place
+  // also opens the box and plays the tune.
+  if (state.seatFinished[seat] == 0 && state.marblesHome == kMarbles) {
     state.seatFinished[seat] = 1;
-    state.finishedCount = 1;
-    writePlace(*this, 1, seat);
-    playFinishTune();
+    ++state.finishedCount;
+    if (state.finishedCount == 1) drawStandingsBox();
+    writePlace(*this, state.finishedCount, seat);
+    if (state.finishedCount == 1) playFinishTune();
   }
 
-  if (state.playerCount == 2 && state.finishedCount == 1 && (seat == 1 || seat == 3)) {
-    writePlace(*this, 2, seat == 1 ? 3 : 1);
-    state.gameOver = 1;
-    return;
-  }
-
-  if (state.finishedCount == 1 && state.seatFinished[seat] == 0 && state.marblesHome == kMarbles) {
-    state.seatFinished[seat] = 1;
-    state.finishedCount = 2;
-    writePlace(*this, 2, seat);
-  }
-
-  if (state.playerCount == 3 && state.finishedCount == 2) {
-    writePlace(*this, 3, firstUnplacedSeat(state, 3));
-    state.gameOver = 1;
-    return;
-  }
-
-  if (state.finishedCount == 2 && state.seatFinished[seat] == 0 && state.marblesHome == kMarbles) {
-    state.seatFinished[seat] = 1;
-    state.finishedCount = 3;
-    writePlace(*this, 3, seat);
-  }
-
-  if (state.finishedCount == 3) {
-    writePlace(*this, 4, firstUnplacedSeat(state, 4));
+  // The last seat in play takes the last place, and the game is over. It
+  // keeps seatFinished 0 and is not counted: nothing reads them again.
+  if (state.finishedCount == state.playerCount - 1) {
+    writePlace(*this, state.finishedCount + 1, firstUnplacedSeat(state));
     state.gameOver = 1;
   }
 }

@@ -7,15 +7,16 @@
 #include <string>
 
 #include "platform/machine.h"
+#include "platform/unwind.h"
 #include "state/game_state.h"
 #include "state/options.h"
 
 namespace quendarilo {
 
 // Leaves the interrupted code for a new game (a confirmed F2).
-struct NewGameRequested {};
+struct NewGameRequested : platform::Unwind {};
 // Leaves the title sequence for game setup (a key during the title).
-struct TitleSkipped {};
+struct TitleSkipped : platform::Unwind {};
 
 // The outline of one frame.
 struct FrameParams {
@@ -34,6 +35,9 @@ struct FrameParams {
 
 // One character code as a text for printText.
 inline std::string charText(int code) { return std::string(1, static_cast<char>(code)); }
+
+// The answer of waitYesNo that means yes; every question reads it the same way.
+inline bool isYes(const std::string& answer) { return answer == "Y" || answer == "y"; }
 
 class Game {
  public:

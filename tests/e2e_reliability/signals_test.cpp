@@ -1,5 +1,5 @@
-// Stop signals at random moments of a game: whenever SIGINT, SIGTERM or SIGHUP
-// comes (the title, the setup, the dice, a marble walking), the game ends
+// Stop signals at random moments of a game: whenever SIGINT, SIGTERM, SIGHUP
+// or SIGQUIT comes (the title, the setup, the dice, a marble walking), the game ends
 // with 128 + the signal, the terminal is back in the mode it was found in,
 // out of the alternate screen with its cursor shown, and no process of the
 // game's session is left. QUENDARILO_SIGNAL_RUNS sets how many runs (the long
@@ -8,6 +8,7 @@
 #include <signal.h>
 
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "e2e_reliability/reliability_support.h"
@@ -47,10 +48,64 @@ TEST_P(Signals, AtRandomMomentsRestoreTheTerminalAndLeaveNoProcess) {
 }
 
 std::string signalName(const ::testing::TestParamInfo<int>& info) {
-  return info.param == SIGINT ? "Sigint" : info.param == SIGTERM ? "Sigterm" : "Sighup";
+  switch (info.param) {
+    case SIGINT:
+      return "Sigint";
+    case SIGTERM:
+      return "Sigterm";
+    case SIGHUP:
+      return "Sighup";
+    default:
+      return "Sigquit";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(StopSignals, Signals, ::testing::Values(SIGINT, SIGTERM, SIGHUP), signalName);
+// SIGQUIT's own action would dump core and leave the terminal raw.
+INSTANTIATE_TEST_SUITE_P(QuitSignal, Signals, ::testing::Values(SIGQUIT), signalName);
+
+// Started with a stop signal ignored, as nohup starts a program or a script
+// that traps the interrupt, the game lets that signal pass and plays on; a
+// signal it was not told to ignore still ends it cleanly.
+struct IgnoredSignal {
+  int signal;
+  const char* trapName;
+};
+
+void PrintTo(const IgnoredSignal& ignored, std::ostream* out) { *out << "SIG" << ignored.trapName; }
+
+class IgnoredAtStart : public ::testing::TestWithParam<IgnoredSignal> {};
+
+TEST_P(IgnoredAtStart, StaysIgnoredAndTheGamePlaysOn) {
+  const auto [signal, trapName] = GetParam();
+  Options options;
+  options.environment.emplace_back("ALSA_CONFIG_PATH", "/dev/null");
+  // The shell sets the ignore; exec keeps it for the game.
+  const std::string script = std::string("trap '' ") + trapName + "; exec '" + QUENDARILO_FAST + "'";
+  PtyTerminal terminal({"/bin/sh", "-c", script}, options);
+  ASSERT_TRUE(terminal.waitFor([&] { return terminal.bytesReceived() > 0; }));
+  terminal.type("x");
+  ASSERT_TRUE(terminal.waitForText(kCountPrompt)) << terminal.screenText();
+
+  terminal.sendSignal(signal);
+  ASSERT_EQ(terminal.waitForExit(Millis(500)), std::nullopt) << "the ignored signal ended the game";
+  terminal.type("2");
+  EXPECT_TRUE(terminal.waitForText(kNamePrompt)) << "the game stopped answering\n" << terminal.screenText();
+
+  terminal.sendSignal(SIGTERM);
+  const auto status = terminal.waitForExit();
+  ASSERT_TRUE(status.has_value()) << "SIGTERM did not stop the game";
+  EXPECT_EQ(*status, (ExitStatus{true, 128 + SIGTERM}));
+  EXPECT_TRUE(sameModes(terminal.modesNow(), terminal.modesBefore())) << describeModes(terminal.modesNow());
+  EXPECT_FALSE(terminal.altScreen());
+}
+
+INSTANTIATE_TEST_SUITE_P(StopSignals, IgnoredAtStart,
+                         ::testing::Values(IgnoredSignal{SIGHUP, "HUP"}, IgnoredSignal{SIGINT, "INT"},
+                                           IgnoredSignal{SIGQUIT, "QUIT"}),
+                         [](const ::testing::TestParamInfo<IgnoredSignal>& info) {
+                           return std::string(info.param.trapName);
+                         });
 
 }  // namespace
 }  // namespace quendarilo::pty

@@ -163,6 +163,40 @@ TEST(MarbleChoice, KeysTypedDuringTheDieCannotChoose) {
   EXPECT_EQ(f.game.state.marblePos[1][1], 12);
 }
 
+// The choice waits for the player, so the function keys are live there even
+// when it starts with them off (as they are while a move is carried out): F4
+// flips the dice sound at the prompt, and again after a space bar has passed
+// the blink on. The prompt is light grey on black whatever colour the blinking
+// marble left behind.
+TEST(MarbleChoice, FunctionKeysAreLiveAtThePromptAndThePromptIsLightGrey) {
+  ChoiceFixture f;
+  f.prepare(4);
+  f.put(2, 1, 20);
+  f.put(2, 4, 30);
+  f.game.state.lastMarble[2] = 3;
+  f.game.installKeyTraps();
+  f.game.allKeysOff();
+  std::vector<int> promptAttrs;
+  f.headless.setPresentHook([&](const platform::Console& c) {
+    if (!promptAttrs.empty() || !f.headless.shows(kTwoOrMore)) return;
+    const std::size_t at = f.row(23).find(kTwoOrMore);
+    for (std::size_t i = 0; i < kTwoOrMore.size(); ++i) {
+      promptAttrs.push_back(c.cell(boardPage, 23, static_cast<int>(at + i) + 1).attr);
+    }
+  });
+  f.headless.pressWhenShown(kTwoOrMore, platform::functionKey(4));
+  f.headless.press(kSpace);
+  f.headless.press(platform::functionKey(4));
+  f.headless.press(platform::functionKey(4));
+  f.headless.press(kEnter);
+  f.choose(2, 3);
+
+  EXPECT_EQ(f.game.state.diceSoundOff, 1);  // flipped three times
+  EXPECT_EQ(f.game.state.curMarble, 1);
+  EXPECT_EQ(f.headless.keysLeft(), 0U);
+  EXPECT_EQ(promptAttrs, std::vector<int>(kTwoOrMore.size(), platform::makeAttr(7, 0)));
+}
+
 TEST(MoveDispatch, RecordsTheMarbleMovesItAndChecksForACapture) {
   ChoiceFixture f;
   f.prepare(4);

@@ -143,5 +143,85 @@ TEST(Title, AKeySkipsToSetupWithinASecond) {
   }
 }
 
+// Each credit line, the first time it shows on page 0: its row and column,
+// the colour of every character (as runs of one colour), and where the line
+// shown before it has scrolled to by then. A line printed on row 24 is seen
+// on row 23: its new line scrolls the page.
+TEST(Title, CreditsAppearOnTheirRowsColumnsAndColours) {
+  struct Run {
+    std::string text;
+    int colour;
+  };
+  struct Credit {
+    std::vector<Run> runs;
+    int row;
+    int column;
+    int earlierRow;  // the row of the line before it now, 0 when gone
+  };
+  const std::vector<Credit> credits = {
+      {{{"by", 7}}, 15, 17, 0},
+      {{{"BRINDLE WORKS", 2}}, 17, 19, 15},
+      {{{"Written by", 7}}, 23, 17, 13},
+      {{{"Dorn V. Hale", 1}}, 23, 19, 20},
+      {{{"Music by ", 7}, {"KESTREL SOUND", 14}}, 23, 17, 12},
+      {{{"with ", 7}, {"Mira Tallow", 1}}, 23, 19, 20},
+      {{{"Assisted by", 7}}, 23, 17, 12},
+      {{{"Edda P. Varnum-Hale", 5}}, 23, 19, 20},
+      {{{"May the best player win!", 7}}, 10, 14, 0},
+  };
+  const auto textOf = [](const Credit& credit) {
+    std::string text;
+    for (const Run& run : credit.runs) text += run.text;
+    return text;
+  };
+  // Where a text stands on page 0 once the letters are down: row and column, or {0, 0}.
+  ScreensFixture f;
+  const auto find = [&f](const std::string& text) {
+    for (int row = 11; row <= 25; ++row) {
+      const std::size_t at = f.row(0, row).find(text);
+      if (at != std::string::npos) return std::pair<int, int>{row, static_cast<int>(at) + 1};
+    }
+    return std::pair<int, int>{0, 0};
+  };
+  struct Seen {
+    int row = 0;
+    int column = 0;
+    std::vector<int> colours;
+    int earlierRow = 0;
+  };
+  std::vector<std::optional<Seen>> seen(credits.size());
+  f.observe = [&](const platform::Console& c) {
+    for (std::size_t i = 0; i < credits.size(); ++i) {
+      if (seen[i]) continue;
+      const std::string text = textOf(credits[i]);
+      auto [row, column] = find(text);
+      // The last line stands alone on row 10, where the title was.
+      if (row == 0 && i + 1 == credits.size() && c.rowText(0, 10).find(text) != std::string::npos) {
+        row = 10;
+        column = static_cast<int>(c.rowText(0, 10).find(text)) + 1;
+      }
+      if (row == 0) continue;
+      Seen now{row, column, {}, i == 0 ? 0 : find(textOf(credits[i - 1])).first};
+      for (std::size_t k = 0; k < text.size(); ++k) {
+        now.colours.push_back(c.cell(0, row, column + static_cast<int>(k)).attr);
+      }
+      seen[i] = now;
+    }
+  };
+  f.game.playTitle();
+
+  for (std::size_t i = 0; i < credits.size(); ++i) {
+    const Credit& credit = credits[i];
+    SCOPED_TRACE(textOf(credit));
+    ASSERT_TRUE(seen[i].has_value());
+    EXPECT_EQ(seen[i]->row, credit.row);
+    EXPECT_EQ(seen[i]->column, credit.column);
+    EXPECT_EQ(seen[i]->earlierRow, credit.earlierRow);
+    std::vector<int> colours;
+    for (const Run& run : credit.runs) colours.insert(colours.end(), run.text.size(), platform::makeAttr(run.colour, 0));
+    EXPECT_EQ(seen[i]->colours, colours);
+  }
+}
+
 }  // namespace
 }  // namespace quendarilo::testing

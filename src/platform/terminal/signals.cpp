@@ -61,6 +61,13 @@ extern "C" void onCrash(int signal) {
   raise(signal);
 }
 
+// A signal ignored when the program started (nohup's hang-up, a script's
+// interrupt) was ignored on purpose by whoever started us: it stays ignored.
+bool ignoredAtStart(int signal) {
+  struct sigaction current {};
+  return sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+}
+
 void setHandler(int signal, void (*handler)(int), int flags) {
   struct sigaction action {};
   action.sa_handler = handler;
@@ -82,7 +89,9 @@ void installSignalHandlers() {
     }
   }
   // Interrupted system calls are retried except the waits, which see the flag.
-  for (int signal : kStopSignals) setHandler(signal, onStopSignal, SA_RESTART);
+  for (int signal : kStopSignals) {
+    if (!ignoredAtStart(signal)) setHandler(signal, onStopSignal, SA_RESTART);
+  }
   setHandler(SIGWINCH, onResize, SA_RESTART);
 
   // A stack of its own, so a stack overflow can still restore the terminal.

@@ -3,7 +3,9 @@
 // Rules:
 // - SIGINT, SIGTERM, SIGHUP and SIGQUIT only record that the program must
 //   stop, and wake whoever polls wakeFd(); the host's waits then throw
-//   Interrupted, which unwinds the game cleanly to main.
+//   Interrupted, which unwinds the game cleanly to main. One of them that
+//   is ignored when the program starts stays ignored, as the shell and
+//   curses leave it.
 // - SIGWINCH only records the resize and wakes the poll.
 // - A crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) puts back the saved
 //   terminal mode with async-signal-safe calls only, then dies of the same
@@ -14,10 +16,13 @@
 
 #include <string_view>
 
+#include "platform/unwind.h"
+
 namespace quendarilo::terminal {
 
 // Thrown out of the host's waits when a stop signal came.
-struct Interrupted {
+struct Interrupted : platform::Unwind {
+  explicit Interrupted(int received) : signal(received) {}
   int signal = 0;
   int exitStatus() const { return 128 + signal; }
 };

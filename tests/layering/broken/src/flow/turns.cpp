@@ -1,0 +1,2 @@
+#include "state/game.h"
+#include "platform/terminal/run.h"

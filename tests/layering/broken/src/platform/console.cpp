@@ -1,0 +1,2 @@
+#include "machine.h"
+#include "terminal/run.h"

@@ -1,0 +1,2 @@
+#include "platform/machine.h"
+# include "state/game.h"
