@@ -57,7 +57,7 @@ void Game::drawHelpPage() {
 
   const KeyLineColours plain{7, 14, 15};
   // With all sound off the three single switches stay listed, greyed.
-  const KeyLineColours options = state.soundDisabled == 1 ? KeyLineColours{8, 8, 8} : plain;
+  const KeyLineColours switches = state.soundDisabled == 1 ? KeyLineColours{8, 8, 8} : plain;
 
   const auto keyLine = [this](int row, const char* key, const char* description, KeyLineColours colours) {
     machine.locate(row, kKeyColumn);
@@ -83,12 +83,12 @@ void Game::drawHelpPage() {
   keyLine(8, "F2", ">  - New game", plain);
   keyLine(9, "F3", ">  - Sound is       ", plain);
   value(state.soundDisabled, "DISABLED", "ENABLED", plain);
-  keyLine(10, "F4", ">  - Dice sound          ", options);
-  value(state.diceSoundOff, "OFF", "ON", options);
-  keyLine(11, "F5", ">  - Marble sound        ", options);
-  value(state.marbleSoundOff, "OFF", "ON", options);
-  keyLine(12, "F6", ">  - Error sound         ", options);
-  value(state.errorSoundOff, "OFF", "ON", options);
+  keyLine(10, "F4", ">  - Dice sound          ", switches);
+  value(state.diceSoundOff, "OFF", "ON", switches);
+  keyLine(11, "F5", ">  - Marble sound        ", switches);
+  value(state.marbleSoundOff, "OFF", "ON", switches);
+  keyLine(12, "F6", ">  - Error sound         ", switches);
+  value(state.errorSoundOff, "OFF", "ON", switches);
   keyLine(13, "F7", ">  - Instructions", plain);
   keyLine(14, "F8", ">  -                   ", plain);
   keyLine(15, "F9", ">  -                   ", plain);
