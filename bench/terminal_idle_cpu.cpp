@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
   terminal.waitForExit();
   std::printf("waited %.1f s in a pollKey loop with blinking cells: %.3f ms of CPU = %.3f%% of a core\n", elapsed,
               used * 1000, 100 * used / elapsed);
-  std::printf("terminal output meanwhile: %zu bytes (%.0f bytes/s, the blink)\n", bytes, bytes / elapsed);
+  std::printf("terminal output meanwhile: %zu bytes (%.0f bytes/s, the blink)\n", bytes, static_cast<double>(bytes) / elapsed);
   std::printf("goal: under 1%% of a core\n");
   return 0;
 }

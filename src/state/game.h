@@ -41,7 +41,7 @@ inline bool isYes(const std::string& answer) { return answer == "Y" || answer ==
 
 class Game {
  public:
-  explicit Game(platform::Machine& machine, GameOptions chosen = {}) : machine(machine), options(chosen) {}
+  explicit Game(platform::Machine& host, GameOptions chosen = {}) : machine(host), options(chosen) {}
 
   // Program entry: the title once, then games until the players quit, which
   // ends in platform::ProgramEnd.

@@ -103,8 +103,8 @@ TEST_P(IgnoredAtStart, StaysIgnoredAndTheGamePlaysOn) {
 INSTANTIATE_TEST_SUITE_P(StopSignals, IgnoredAtStart,
                          ::testing::Values(IgnoredSignal{SIGHUP, "HUP"}, IgnoredSignal{SIGINT, "INT"},
                                            IgnoredSignal{SIGQUIT, "QUIT"}),
-                         [](const ::testing::TestParamInfo<IgnoredSignal>& info) {
-                           return std::string(info.param.trapName);
+                         [](const ::testing::TestParamInfo<IgnoredSignal>& testCase) {
+                           return std::string(testCase.param.trapName);
                          });
 
 }  // namespace

@@ -130,7 +130,9 @@ INSTANTIATE_TEST_SUITE_P(EveryFrameOfTheGame, GameFrames,
                                            FrameCase{"TwoByTwo", false, kDouble, 40, 2, 2, 5, 6, 5, 6, 7, 0},
                                            FrameCase{"TwoWide", false, kPanel, 40, 2, 4, 5, 8, 5, 6, 7, 0},
                                            FrameCase{"TwoHigh", false, kPanel, 40, 6, 2, 5, 6, 5, 10, 7, 0}),
-                         [](const ::testing::TestParamInfo<FrameCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<FrameCase>& testCase) {
+                           return std::string(testCase.param.name);
+                         });
 
 TEST(Frames, DrawnOverTextChangeOnlyTheBorder) {
   GameFixture f;

@@ -48,7 +48,9 @@ INSTANTIATE_TEST_SUITE_P(AllGroups, KeyGroups,
                                            KeyGroup{"soundKeysOff", &Game::soundKeysOff, {3, 4, 5, 6}, false},
                                            KeyGroup{"optionKeysOn", &Game::optionKeysOn, {4, 5, 6}, true},
                                            KeyGroup{"optionKeysOff", &Game::optionKeysOff, {4, 5, 6}, false}),
-                         [](const ::testing::TestParamInfo<KeyGroup>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<KeyGroup>& testCase) {
+                           return std::string(testCase.param.name);
+                         });
 
 }  // namespace
 }  // namespace quendarilo::testing

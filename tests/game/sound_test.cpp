@@ -131,9 +131,9 @@ TEST_P(SoundEffects, PlayExactlyTheirTonesUnlessSilenced) {
 INSTANTIATE_TEST_SUITE_P(OperationsAndFlags, SoundEffects,
                          ::testing::Combine(::testing::Range(0, static_cast<int>(std::size(kOperations))),
                                             ::testing::Range(0, static_cast<int>(std::size(kFlags)))),
-                         [](const ::testing::TestParamInfo<std::tuple<int, int>>& info) {
-                           return std::string(kOperations[std::get<0>(info.param)].name) +
-                                  kFlags[std::get<1>(info.param)].name;
+                         [](const ::testing::TestParamInfo<std::tuple<int, int>>& testCase) {
+                           return std::string(kOperations[std::get<0>(testCase.param)].name) +
+                                  kFlags[std::get<1>(testCase.param)].name;
                          });
 
 TEST(Pause, WaitsItsCountAndLeavesItAndTheKeyboardAlone) {

@@ -56,10 +56,11 @@ TEST(Speed, TwiceAsFastHalvesAWholeGameAndKeepsItsPitches) {
   EXPECT_EQ(fast.noMoveMessages, normal.noMoveMessages);
 
   const double ratio = static_cast<double>(fast.length.count()) / static_cast<double>(normal.length.count());
-  ::testing::Test::RecordProperty("speed1_seconds", std::to_string(normal.length.count() / 1e9));
-  ::testing::Test::RecordProperty("speed2_seconds", std::to_string(fast.length.count() / 1e9));
-  EXPECT_NEAR(ratio, 0.5, 0.01) << "speed 1: " << normal.length.count() / 1e9 << " s, speed 2: "
-                                << fast.length.count() / 1e9 << " s";
+  const auto seconds = [](platform::Nanos length) { return std::chrono::duration<double>(length).count(); };
+  ::testing::Test::RecordProperty("speed1_seconds", std::to_string(seconds(normal.length)));
+  ::testing::Test::RecordProperty("speed2_seconds", std::to_string(seconds(fast.length)));
+  EXPECT_NEAR(ratio, 0.5, 0.01) << "speed 1: " << seconds(normal.length) << " s, speed 2: " << seconds(fast.length)
+                                << " s";
 
   ASSERT_EQ(fast.tones.size(), normal.tones.size());
   ASSERT_GT(normal.tones.size(), 100U);
