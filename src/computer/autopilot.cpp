@@ -16,9 +16,6 @@ constexpr long kLongestSpinUnits = 650;
 constexpr long kFirstLookUnits = 250;
 constexpr long kBlinkStepUnits = 200;
 
-constexpr int kRollRow = 21;
-constexpr int kPromptRow = 23;
-
 bool rowShows(const platform::Console& console, int page, int row, std::string_view text) {
   return console.rowText(page, row).find(text) != std::string::npos;
 }
@@ -65,14 +62,10 @@ Autopilot::Prompt Autopilot::promptForComputer() const {
 bool Autopilot::admits(const platform::Key& hostKey) {
   if (!computerHasTheTurn()) return true;
   const auto number = platform::functionKeyNumber(hostKey);
-  if (!number || !game_.machine.functionKeyIsOn(*number)) return false;
-  menuKeyRead_ = true;
-  return true;
+  return number && game_.machine.functionKeyIsOn(*number);
 }
 
 std::optional<platform::Key> Autopilot::nextKey(platform::Nanos now) {
-  const bool menuFirst = menuKeyRead_;
-  menuKeyRead_ = false;
   const Prompt prompt = promptForComputer();
   if (prompt != prompt_) {
     // A new prompt, or the old one back after a menu: look at it afresh.
@@ -86,7 +79,7 @@ std::optional<platform::Key> Autopilot::nextKey(platform::Nanos now) {
       due_ = now + units(kFirstLookUnits);
     }
   }
-  if (prompt == Prompt::None || done_ || menuFirst || now < due_) return std::nullopt;
+  if (prompt == Prompt::None || done_ || now < due_) return std::nullopt;
 
   if (prompt == Prompt::Choice && game_.state.curMarble != targetMarble_) {
     due_ = now + units(kBlinkStepUnits);

@@ -46,8 +46,6 @@ class Autopilot final : public platform::Typist {
   platform::Nanos due_{0};
   int targetMarble_ = 0;
   bool done_ = false;
-  // A person's function key came in with this read: its menu goes first.
-  bool menuKeyRead_ = false;
 };
 
 }  // namespace quendarilo::computer

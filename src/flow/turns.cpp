@@ -10,8 +10,6 @@
 namespace quendarilo {
 
 namespace {
-constexpr int kRollRow = 21;
-constexpr int kPromptRow = 23;
 const std::string kBlankLine(35, ' ');
 }  // namespace
 

@@ -103,10 +103,15 @@ void Machine::routeKey(Key key) {
 }
 
 void Machine::readHostInput() {
+  bool hostKeyRouted = false;
   while (auto key = hosts_.keys.nextKey()) {
-    if (typist_ == nullptr || typist_->admits(*key)) routeKey(*key);
+    if (typist_ != nullptr && !typist_->admits(*key)) continue;
+    routeKey(*key);
+    hostKeyRouted = true;
   }
-  if (typist_ != nullptr) {
+  // A person's key goes first (a menu key runs its handler before anything
+  // else); the typist's waits for a read of its own.
+  if (typist_ != nullptr && !hostKeyRouted) {
     if (auto key = typist_->nextKey(hosts_.time.now())) routeKey(*key);
   }
 }

@@ -12,8 +12,8 @@
 //   arrives meanwhile is delivered once the handler has ended, whether it
 //   returned or left by an exception (a restart).
 // - A typist (the computer players) types through the same path: its keys
-//   are read after the host's at every safe point and routed alike, and it
-//   decides which of the host's keys still reach the machine.
+//   are read at safe points where no host key got through and are routed
+//   alike, and it decides which of the host's keys still reach the machine.
 // - Drawing takes time, as on the machine the game was written for: a print
 //   or a clear on the page in view costs one pacing unit, and every character
 //   written costs a sixteenth of one on any page. The cost is owed and paid

@@ -18,7 +18,7 @@ class Typist {
   // Whether a key the host read reaches the machine now.
   virtual bool admits(const Key& hostKey) = 0;
   // The key to type at this moment, or nothing. Asked once at every safe
-  // point, after the host's keys.
+  // point where none of the host's keys got through.
   virtual std::optional<Key> nextKey(Nanos now) = 0;
   // When the next key will be due, so a wait can end in time for it.
   virtual std::optional<Nanos> nextKeyDue() const = 0;

@@ -9,7 +9,6 @@ namespace quendarilo {
 
 namespace {
 constexpr int kBlink = 16;
-constexpr int kPromptRow = 23;
 const std::string kMarble = charText(kMarbleChar);
 }  // namespace
 

@@ -20,6 +20,10 @@ inline constexpr int kBlockChar = 219;
 // board page: every cell, and so every marble, stands in it.
 inline constexpr int kBoardFieldFirst = 2;
 inline constexpr int kBoardFieldLast = 18;
+// The status panel's two lines on the board page (and the setup page's roll
+// lines during the roll-off): the roll line and the prompt line.
+inline constexpr int kRollRow = 21;
+inline constexpr int kPromptRow = 23;
 
 // Display pages.
 inline constexpr int boardPage = 0;
