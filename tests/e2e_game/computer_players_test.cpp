@@ -24,7 +24,6 @@ bool rolled(const ConsoleView& view, const std::string& name) {
   return view.text(21, 11, static_cast<int>(name.size())) == name && view.text(21, 19, 11) == " Rolled a  ";
 }
 bool choosing(const ConsoleView& view) { return view.rowHas(23, "to move>"); }
-bool quitQuestion(const ConsoleView& view) { return view.text(18, 24, 12) == "Quit  (Y/N)?"; }
 
 // The standings' names from top to bottom.
 std::vector<std::string> standings(const ConsoleView& view, int players) {
@@ -42,7 +41,7 @@ TEST(ComputerPlayersOnATerminal, APersonPlaysTheBlueSeatToTheEndAgainstTheComput
   const auto view = [&] { return ConsoleView(terminal, 40); };
   ASSERT_TRUE(terminal.waitFor([&] { return terminal.screenText().find_first_not_of(" \n") != std::string::npos; }));
   terminal.type("x");  // skips the title
-  ASSERT_TRUE(terminal.waitFor([&] { return view().text(13, 9, 24) == "How many PLAYERS  (2-4)?"; }));
+  ASSERT_TRUE(terminal.waitFor([&] { return countQuestionShown(view()); }));
   terminal.type("2");
   ASSERT_TRUE(terminal.waitFor([&] { return view().text(12, 9, 24) == "Enter name of player # 1"; }));
   terminal.type("ann\r");
@@ -61,7 +60,7 @@ TEST(ComputerPlayersOnATerminal, APersonPlaysTheBlueSeatToTheEndAgainstTheComput
             ADD_FAILURE() << "the computer's name was asked for";
             return true;
           }
-          if (quitQuestion(v)) return true;
+          if (quitQuestionOnBoard(v)) return true;
           if (promptsToRoll(v, "ANN")) {
             if (!soundOff && v.glyph(1, 1) == U'\u250C') {
               // On the board the menu keys are bound: tunes hold the game in real time.
@@ -86,13 +85,15 @@ TEST(ComputerPlayersOnATerminal, APersonPlaysTheBlueSeatToTheEndAgainstTheComput
         },
         10s))
         << terminal.screenText();
-    if (quitQuestion(view())) break;
+    if (quitQuestionOnBoard(view())) break;
     // Wait for the screen to move on from what was just seen.
     const std::string seen = view().text(21, 2, 37) + view().text(23, 2, 37);
-    ASSERT_TRUE(terminal.waitFor([&] { return view().text(21, 2, 37) + view().text(23, 2, 37) != seen || quitQuestion(view()); }, 10s))
-        << (answered ? "the game did not take the person's key\n" : "the computer did not go on\n") << terminal.screenText();
+    ASSERT_TRUE(terminal.waitFor(
+        [&] { return view().text(21, 2, 37) + view().text(23, 2, 37) != seen || quitQuestionOnBoard(view()); }, 10s))
+        << (answered ? "the game did not take the person's key\n" : "the computer did not go on\n")
+        << terminal.screenText();
   }
-  ASSERT_TRUE(quitQuestion(view())) << terminal.screenText();
+  ASSERT_TRUE(quitQuestionOnBoard(view())) << terminal.screenText();
   EXPECT_GT(ownRolls, 10);
   EXPECT_GT(computerRolls, 10);
   std::vector<std::string> places = standings(view(), 2);
@@ -110,16 +111,15 @@ TEST(ComputerPlayersOnATerminal, FourComputersPlayAWholeGameWithNoKeyButTheCount
   pty::PtyTerminal terminal({QUENDARILO_FAST, "--computer", "4", "--speed", "4"});
   const auto view = [&] { return ConsoleView(terminal, 40); };
   // The title plays to its end by itself.
-  ASSERT_TRUE(terminal.waitFor([&] { return view().text(13, 9, 24) == "How many PLAYERS  (2-4)?"; }, 60s))
-      << terminal.screenText();
+  ASSERT_TRUE(terminal.waitFor([&] { return countQuestionShown(view()); }, 60s)) << terminal.screenText();
   terminal.type("4");
-  ASSERT_TRUE(terminal.waitFor([&] { return quitQuestion(view()); }, 8min)) << terminal.screenText();
+  ASSERT_TRUE(terminal.waitFor([&] { return quitQuestionOnBoard(view()); }, 8min)) << terminal.screenText();
   std::vector<std::string> places = standings(view(), 4);
   std::sort(places.begin(), places.end());
   EXPECT_EQ(places, (std::vector<std::string>{"CPU 1", "CPU 2", "CPU 3", "CPU 4"}));
   // The quit question waits for a person.
   terminal.drain(300ms);
-  EXPECT_TRUE(quitQuestion(view()));
+  EXPECT_TRUE(quitQuestionOnBoard(view()));
   terminal.type("y");
   ASSERT_TRUE(terminal.waitFor([&] { return ConsoleView(terminal, 80).text(23, 30, 21) == " << Press any key >> "; }));
   terminal.type("x");
@@ -129,7 +129,8 @@ TEST(ComputerPlayersOnATerminal, FourComputersPlayAWholeGameWithNoKeyButTheCount
 TEST(ComputerPlayersOnATerminal, ABadValueIsOneLineAndStatusTwo) {
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{"--computer", "5"}, std::vector<std::string>{"--computer"},
-        std::vector<std::string>{"--computer", "1", "--level", "medium"}, std::vector<std::string>{"--level", "easy"}}) {
+        std::vector<std::string>{"--computer", "1", "--level", "medium"},
+        std::vector<std::string>{"--level", "easy"}}) {
     std::vector<std::string> command = {QUENDARILO_FAST};
     command.insert(command.end(), arguments.begin(), arguments.end());
     const pty::PlainRun run = pty::runWithoutTerminal(command);

@@ -144,9 +144,13 @@ void GameSession::pressFunctionKey(int number) {
   terminal_.pressKey(static_cast<VTermKey>(VTERM_KEY_FUNCTION(number)));
 }
 
-bool GameSession::countQuestionShown() const { return view().text(13, 9, 24) == "How many PLAYERS  (2-4)?"; }
+bool countQuestionShown(const ConsoleView& view) { return view.text(13, 9, 24) == "How many PLAYERS  (2-4)?"; }
 
-bool GameSession::quitQuestionOnBoard() const { return view().text(18, 24, 12) == "Quit  (Y/N)?"; }
+bool quitQuestionOnBoard(const ConsoleView& view) { return view.text(18, 24, 12) == "Quit  (Y/N)?"; }
+
+bool GameSession::countQuestionShown() const { return e2e::countQuestionShown(view()); }
+
+bool GameSession::quitQuestionOnBoard() const { return e2e::quitQuestionOnBoard(view()); }
 
 void GameSession::skipTitle() {
   waitUntil(

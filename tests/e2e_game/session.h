@@ -27,6 +27,11 @@ inline constexpr Millis kScreenTimeout{10000};
 // each starting at its column.
 std::string statusRow(const std::vector<std::pair<int, std::string>>& texts);
 
+// The player count question on the setup page; the quit question under the
+// standings after a game.
+bool countQuestionShown(const ConsoleView& view);
+bool quitQuestionOnBoard(const ConsoleView& view);
+
 class GameSession {
  public:
   GameSession(const std::string& program, unsigned choiceSeed);
