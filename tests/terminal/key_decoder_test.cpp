@@ -115,34 +115,18 @@ const std::vector<DecodeCase> kCases = {
     {"Latin-1 without UTF-8", {{"\xe9\x85", 0}}, 0, {ordinary(130)}, false},
     {"terminfo sequences come first", {{"\x1b[25~", 0}}, 0, {functionKey(10)}, true, {{"\x1b[25~", functionKey(10)}}},
     {"terminfo sequence waits for its end", {{"\x1b[M", 0}}, 10, {}, true, {{"\x1b[Mx", functionKey(3)}}},
+    // An Escape with another key right behind it (in the same read or the
+    // next, within the escape delay) is decided at once, without waiting out
+    // the delay, and the key behind it is read whole.
+    {"Escape then F1", {{"\x1b\x1bOP", 0}}, 0, {ordinary(27), functionKey(1)}},
+    {"Escape then Up", {{"\x1b\x1b[A", 0}}, 0, {ordinary(27), extended(scan::kUp)}},
+    {"Escape then F5 in the next read", {{"\x1b", 0}, {"\x1b[15~", 5}}, 5, {ordinary(27), functionKey(5)}},
+    {"Escape then Alt+3", {{"\x1b\x1b" "3", 0}}, 0, {ordinary(27), functionKey(3)}},
+    {"Escape then a lone Escape", {{"\x1b\x1b", 0}}, 0, {ordinary(27)}},
 };
 
 TEST(KeyDecoder, DecodesTheTable) {
   for (const DecodeCase& c : kCases) {
-    KeyDecoder decoder({milliseconds(25), c.utf8, c.terminfo});
-    for (const Chunk& chunk : c.chunks) decoder.feed(chunk.bytes, milliseconds(chunk.atMs));
-    std::vector<Key> keys;
-    while (auto key = decoder.next(milliseconds(c.askAtMs))) keys.push_back(*key);
-    EXPECT_EQ(describe(keys), describe(c.expected)) << c.name;
-  }
-}
-
-// An Escape with another key right behind it (in the same read or the next,
-// within the escape delay): the Escape is decided at once, without waiting
-// out the delay, and the key behind it is read whole.
-TEST(KeyDecoder, AnEscapeFollowedAtOnceByAnotherKey) {
-  const std::vector<DecodeCase> cases = {
-      {"Escape then F1", {{"\x1b\x1bOP", 0}}, 0, {ordinary(27), functionKey(1)}},
-      {"Escape then Up", {{"\x1b\x1b[A", 0}}, 0, {ordinary(27), extended(scan::kUp)}},
-      {"Escape then F5 in the next read", {{"\x1b", 0}, {"\x1b[15~", 5}}, 5, {ordinary(27), functionKey(5)}},
-      {"Escape then Alt+3", {{"\x1b\x1b"
-                               "3",
-                               0}},
-       0,
-       {ordinary(27), functionKey(3)}},
-      {"Escape then a lone Escape", {{"\x1b\x1b", 0}}, 0, {ordinary(27)}},
-  };
-  for (const DecodeCase& c : cases) {
     KeyDecoder decoder({milliseconds(25), c.utf8, c.terminfo});
     for (const Chunk& chunk : c.chunks) decoder.feed(chunk.bytes, milliseconds(chunk.atMs));
     std::vector<Key> keys;
