@@ -9,7 +9,7 @@
 
 #include "computer/model.h"
 #include "computer/positions.h"
-#include "game/games_support.h"
+#include "support/games_support.h"
 #include "rules/legal_moves.h"
 
 namespace quendarilo::testing {

@@ -8,7 +8,7 @@
 
 #include "computer/positions.h"
 #include "computer/strategy.h"
-#include "game/games_support.h"
+#include "support/games_support.h"
 #include "rules/legal_moves.h"
 
 namespace quendarilo::testing {
