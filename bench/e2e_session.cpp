@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "e2e_game/session.h"
+#include "e2e_driver/session.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <set>
 
-#include "e2e_game/session.h"
+#include "e2e_driver/session.h"
 #include "e2e_game/terminal_golden.h"
 
 namespace quendarilo::e2e {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "e2e_game/session.h"
+#include "e2e_driver/session.h"
 #include "pty/pty_terminal.h"
 
 namespace quendarilo::e2e {

@@ -3,7 +3,7 @@
 // answered no, each handing back the board exactly as it was.
 #include <gtest/gtest.h>
 
-#include "e2e_game/session.h"
+#include "e2e_driver/session.h"
 #include "e2e_game/terminal_golden.h"
 
 namespace quendarilo::e2e {

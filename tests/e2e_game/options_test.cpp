@@ -9,7 +9,7 @@
 #include <fstream>
 #include <set>
 
-#include "e2e_game/session.h"
+#include "e2e_driver/session.h"
 
 namespace quendarilo::e2e {
 namespace {

@@ -10,8 +10,8 @@
 #include <functional>
 #include <string>
 
-#include "e2e_game/screen.h"
-#include "e2e_game/session.h"
+#include "e2e_driver/screen.h"
+#include "e2e_driver/session.h"
 
 namespace quendarilo::e2e {
 

@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "e2e_game/screen.h"
+#include "e2e_driver/screen.h"
 
 namespace quendarilo::e2e {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "e2e_game/session.h"
+#include "e2e_driver/session.h"
 
 namespace quendarilo::e2e {
 namespace {

@@ -1,4 +1,4 @@
-#include "e2e_game/screen.h"
+#include "e2e_driver/screen.h"
 
 #include <array>
 #include <fstream>

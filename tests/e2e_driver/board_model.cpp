@@ -1,4 +1,4 @@
-#include "e2e_game/board_model.h"
+#include "e2e_driver/board_model.h"
 
 #include <algorithm>
 #include <stdexcept>

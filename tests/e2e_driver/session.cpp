@@ -1,4 +1,4 @@
-#include "e2e_game/session.h"
+#include "e2e_driver/session.h"
 
 #include <algorithm>
 #include <array>

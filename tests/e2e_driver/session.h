@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "e2e_game/board_model.h"
-#include "e2e_game/screen.h"
+#include "e2e_driver/board_model.h"
+#include "e2e_driver/screen.h"
 #include "pty/pty_terminal.h"
 
 namespace quendarilo::e2e {
