@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "../tests/soak/soak_driver.h"
+#include "soak/soak_driver.h"
 
 int main(int argc, char** argv) {
   using quendarilo::soak::Figures;

@@ -1,14 +1,17 @@
 // The whole game on the headless machine fed key streams: whatever is typed,
 // and whenever, the game never crashes, never breaks its own invariants and
 // never gets stuck outside a wait for the players.
-#include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "platform/headless.h"
 #include "state/game.h"
+#include "support/invariants.h"
 
 namespace {
 
@@ -26,13 +29,6 @@ Key keyFor(std::uint8_t b) {
   return Key::extended(kScans[pick - 26]);
 }
 
-bool marbleWhereItMayBe(const GameState& s, int seat, int marble) {
-  const int pos = s.marblePos[seat][marble];
-  if (pos == s.baseCell[seat][marble]) return true;
-  if (pos >= 1 && pos <= kTrackCells) return true;
-  return pos >= s.homeCell[seat][1] && pos <= s.homeCell[seat][4];
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -46,24 +42,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     at += std::chrono::milliseconds(50 * (data[i] >> 5));
     headless.pressAt(at, keyFor(data[i]));
   }
-  headless.setPresentHook([&](const platform::Console& console) {
-    const GameState& s = game.state;
-    if (console.visualPage() < 0 || console.visualPage() >= console.pageCount()) std::abort();
-    if (s.seatCount != 4 || s.lastMarble[1] == 0) return;  // the board is not loaded yet
-    // Every key is off while a move is carried out; only then may two marbles meet.
-    bool betweenMoves = false;
-    for (int n = 1; n <= 10; ++n) betweenMoves = betweenMoves || headless.machine().functionKeyIsOn(n);
-    std::array<int, kCells + 1> holders{};
-    for (int seat = 1; seat <= kSeats; ++seat) {
-      int home = 0;
-      for (int marble = 1; marble <= kMarbles; ++marble) {
-        if (!marbleWhereItMayBe(s, seat, marble)) std::abort();
-        const int pos = s.marblePos[seat][marble];
-        if (++holders[static_cast<std::size_t>(pos)] > 1 && betweenMoves) std::abort();
-        if (pos >= s.homeCell[seat][1] && pos <= s.homeCell[seat][4]) ++home;
-      }
-      if (s.seatFinished[seat] == 1 && home != kMarbles) std::abort();
-    }
+  // The invariants every whole-game test checks, at every present.
+  testing::InvariantWatch watch;
+  headless.setPresentHook([&](const platform::Console&) {
+    const std::vector<std::string> faults = watch.check(game.state, headless.machine());
+    for (const std::string& fault : faults) std::fprintf(stderr, "%s\n", fault.c_str());
+    if (!faults.empty()) std::abort();
   });
   try {
     game.setupGame();

@@ -9,8 +9,8 @@
 
 #include "computer/model.h"
 #include "computer/positions.h"
-#include "support/games_support.h"
 #include "rules/legal_moves.h"
+#include "support/games_support.h"
 
 namespace quendarilo::testing {
 namespace {

@@ -8,8 +8,8 @@
 
 #include "computer/positions.h"
 #include "computer/strategy.h"
-#include "support/games_support.h"
 #include "rules/legal_moves.h"
+#include "support/games_support.h"
 
 namespace quendarilo::testing {
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "support/fixture.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
+#include "support/fixture.h"
 
 namespace quendarilo::testing {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "support/games_support.h"
 #include "rules/legal_moves.h"
+#include "support/games_support.h"
 
 namespace quendarilo::testing {
 namespace {

@@ -43,51 +43,6 @@ std::vector<WeightedKey> keyPool() {
   return pool;
 }
 
-// What must hold at every present of a game in play (the help page built and
-// the board shown once since).
-std::vector<std::string> playFaults(ScreensFixture& f) {
-  std::vector<std::string> faults;
-  const platform::Console& c = f.console();
-  const GameState& s = f.game.state;
-  const int page = c.visualPage();
-  const std::string keys = f.keysOn();
-  const auto fault = [&](const std::string& what) {
-    faults.push_back(what + " (page " + std::to_string(page) + ", keys " + keys + ", help " +
-                     std::to_string(s.helpShowing) + ", sound off " + std::to_string(s.soundDisabled) + ")");
-  };
-
-  if (keys[7] != '.' || keys[8] != '.') fault("F8 or F9 is on");
-  if (c.border() != (page >= firstInstructionPage && page <= firstInstructionPage + 2 ? 1 : 0)) fault("border");
-  if (s.helpShowing == 1 && page != helpPage && (page < firstInstructionPage || page > firstInstructionPage + 2)) {
-    fault("help flag set while neither the help nor the instructions are shown");
-  }
-  switch (page) {
-    case boardPage:
-      if (s.helpShowing != 0) fault("board shown with the help flag set");
-      if (c.cell(boardPage, 1, 1).code != 218) fault("board shown without the board");
-      if (keys != kAllKeys && keys != kNoKeys && keys != "111...1..1") fault("keys on the board");
-      if (keys == "111...1..1" && s.soundDisabled != 1) fault("option keys off with the sound on");
-      break;
-    case helpPage:
-      if (s.helpShowing != 1) fault("help page shown without the help flag");
-      if (keys != "..11111..." && keys != "..1...1...") fault("keys on the help page");
-      if (keys == "..1...1..." && s.soundDisabled != 1) fault("option keys off with the sound on");
-      break;
-    case dialogPage:
-      if (keys != kNoKeys) fault("keys live under a question");
-      if (!f.headless.shows("(Y/N)?")) fault("question page without a question");
-      break;
-    case firstInstructionPage:
-    case firstInstructionPage + 1:
-    case firstInstructionPage + 2:
-      if (keys != kNoKeys) fault("keys live on an instruction page");
-      break;
-    default:
-      fault("a page that play never shows");
-  }
-  return faults;
-}
-
 struct SoakResult {
   int gamesFinished = 0;
   int programsEnded = 0;
@@ -122,7 +77,7 @@ SoakResult soak(unsigned seed, int keys) {
       // Halfway through a drawing the traps may be half switched: the
       // invariants hold where the game waits.
       if (inPlay && c.width() == 40 && !f.machine().midDrawing()) {
-        for (std::string& fault : playFaults(f)) result.faults.push_back(std::move(fault));
+        for (std::string& fault : playFaults(f.game.state, f.machine())) result.faults.push_back(std::move(fault));
       }
     };
     f.player = [&]() -> std::vector<Key> {

@@ -2,12 +2,9 @@
 // player counts, names (some refused), dice stopped at random moments, random
 // marble choices, and function keys wherever their traps are live (help,
 // sound switches, instructions, a new game confirmed or declined, quitting
-// declined). Every present checks the game's invariants; every game must end
-// within a bound of rolls. Used by the soak tests and by bench/soak.cpp.
-//
-// Between moves means: some function key is live, or a handler's page is up.
-// The game switches every key off while it carries out a move, and only there
-// may two marbles meet on a cell (a capture in progress).
+// declined). Every present checks the game's invariants (support/invariants.h);
+// every game must end within a bound of rolls. Used by the soak tests and by
+// bench/soak.cpp.
 #pragma once
 
 #include <array>
@@ -23,6 +20,7 @@
 #include "computer/autopilot.h"
 #include "platform/headless.h"
 #include "state/game.h"
+#include "support/invariants.h"
 
 namespace quendarilo::soak {
 
@@ -61,77 +59,9 @@ struct Figures {
 // A game that has not ended after this many rolls is stuck.
 inline constexpr long kMaxRollsPerGame = 5000;
 
-// The faults of a position: where each marble stands, who may be finished,
-// and (between moves) that no two marbles share a cell.
-inline std::vector<std::string> positionFaults(const GameState& s, bool betweenMoves) {
-  std::vector<std::string> faults;
-  std::array<int, kCells + 1> holders{};
-  for (int seat = 1; seat <= kSeats; ++seat) {
-    int home = 0;
-    for (int marble = 1; marble <= kMarbles; ++marble) {
-      const int cell = s.marblePos[seat][marble];
-      const bool onOwnBase = cell == s.baseCell[seat][marble];
-      const bool onTrack = cell >= 1 && cell <= kTrackCells;
-      const bool onOwnHome = cell >= s.homeCell[seat][1] && cell <= s.homeCell[seat][kMarbles];
-      const auto who = [&] { return "seat " + std::to_string(seat) + " marble " + std::to_string(marble); };
-      if (!onOwnBase && !onTrack && !onOwnHome) faults.push_back(who() + " on cell " + std::to_string(cell));
-      if (s.playerCount != 0 && !seatInPlay(s.playerCount, seat) && !onOwnBase) {
-        faults.push_back(who() + " left its base in a game without that seat");
-      }
-      if (cell >= 1 && cell <= kCells && ++holders[static_cast<std::size_t>(cell)] == 2 && betweenMoves) {
-        faults.push_back("two marbles on cell " + std::to_string(cell) + " between moves");
-      }
-      if (onOwnHome) ++home;
-    }
-    if (s.seatFinished[seat] != 0 && (home != kMarbles || s.seatFinished[seat] != 1)) {
-      faults.push_back("seat " + std::to_string(seat) + " finished with " + std::to_string(home) + " marbles home");
-    }
-  }
-  return faults;
-}
-
-// Which of F1..F10 have their traps on: "1" on, "." off.
-inline std::string keysOn(const platform::Machine& machine) {
-  std::string keys;
-  for (int n = 1; n <= 10; ++n) keys += machine.functionKeyIsOn(n) ? '1' : '.';
-  return keys;
-}
-
-// The faults of the pages, the border and the key traps of a game in play.
-inline std::vector<std::string> playFaults(const GameState& s, const platform::Machine& machine) {
-  std::vector<std::string> faults;
-  const platform::Console& c = machine.console();
-  const int page = c.visualPage();
-  const std::string keys = keysOn(machine);
-  const bool soundOff = s.soundDisabled == 1;
-  const bool instructions = page >= firstInstructionPage && page < firstInstructionPage + 3;
-  const auto fault = [&](const std::string& what) {
-    faults.push_back(what + " (page " + std::to_string(page) + ", active " + std::to_string(c.activePage()) +
-                     ", keys " + keys + ", help " + std::to_string(s.helpShowing) + ", sound off " +
-                     std::to_string(s.soundDisabled) + ")");
-  };
-  if (c.border() != (instructions ? 1 : 0)) fault("border colour " + std::to_string(c.border()));
-  // F1 is live only while the game waits on the board.
-  if (keys[0] == '1' && (page != boardPage || c.activePage() != boardPage)) fault("F1 live off the board");
-  if (page == boardPage) {
-    if (s.helpShowing != 0) fault("board shown with the help flag set");
-    if (c.cell(boardPage, 1, 1).code != 218) fault("board shown without the board");
-    // Every key, none, or (with the sound off, until the game next switches
-    // all keys on) every key but the three sound options.
-    if (keys != "1111111..1" && keys != ".........." && !(soundOff && keys == "111...1..1")) {
-      fault("keys on the board");
-    }
-  } else if (page == helpPage) {
-    if (s.helpShowing != 1) fault("help page shown without the help flag");
-    if (keys != "..11111..." && !(soundOff && keys == "..1...1...")) fault("keys on the help page");
-  } else if (page == dialogPage || instructions) {
-    if (keys != "..........") fault("keys live under a question or the instructions");
-  } else {
-    fault("a page play never shows");
-  }
-  if (s.helpShowing == 1 && page != helpPage && !instructions) fault("help flag set with the help page away");
-  return faults;
-}
+using testing::keysOn;
+using testing::kNoKeys;
+using testing::positionFaults;
 
 struct StuckGame : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -180,7 +110,7 @@ class Player {
     headless.setSecondsOfDay(pick(0, 86399));
     headless.setIdleLimit(std::chrono::minutes(2));
     programSteps_ = 0;
-    inPlay_ = false;
+    watch_ = {};
     titleKeyAt_ = chance(0.5) ? pick(1, 400) : -1;
     gamesLeftInProgram_ = pick(1, 12);
     shown_ = Prompt::kNone;
@@ -199,6 +129,7 @@ class Player {
       fault(error.what());
     }
     headless.setPresentHook(nullptr);
+    figures_.checks += watch_.checksBetweenMoves();
     headless_ = nullptr;
     game_ = nullptr;
   }
@@ -216,27 +147,8 @@ class Player {
     figures_.faults.push_back(text.str());
   }
 
-  void check(const platform::Console& c) {
-    const GameState& s = game_->state;
-    const platform::Machine& machine = headless_->machine();
-    // Halfway through a drawing the traps may be half switched: the
-    // invariants hold where the game waits.
-    if (machine.midDrawing()) return;
-    const bool tablesLoaded = s.seatCount == kSeats && s.lastMarble[1] != 0;
-    if (!tablesLoaded || c.width() != 40) return;
-    // Play begins when the board shows after the opening help page; the
-    // keys are bound from then on.
-    if (s.helpBuilt == 0) inPlay_ = false;
-    if (s.helpBuilt == 1 && c.visualPage() == boardPage) inPlay_ = true;
-    const bool inPlay = inPlay_;
-    const int page = c.visualPage();
-    const bool handlerPage = inPlay && page >= helpPage && page <= firstInstructionPage + 2;
-    const bool betweenMoves = keysOn(machine) != ".........." || handlerPage;
-    if (betweenMoves) ++figures_.checks;
-    std::vector<std::string> faults = positionFaults(s, betweenMoves);
-    if (inPlay) {
-      for (std::string& f : playFaults(s, machine)) faults.push_back(std::move(f));
-    }
+  void check() {
+    const std::vector<std::string> faults = watch_.check(game_->state, headless_->machine());
     for (const std::string& f : faults) fault(f);
     if (!faults.empty()) throw StuckGame("the game broke its invariants");
   }
@@ -268,7 +180,7 @@ class Player {
     ++programSteps_;
     // The tones of earlier games are of no interest here.
     if (headless_->tones().size() > 4096) headless_->clearTones();
-    check(c);
+    check();
     if (headless_->keysLeft() > 0) return;
     const Prompt now = prompt(c);
     const bool fresh = now != shown_;
@@ -287,7 +199,7 @@ class Player {
 
   void answer(Prompt now) {
     answeredAt_ = headless_->now();
-    const bool keysLive = keysOn(headless_->machine()) != "..........";
+    const bool keysLive = keysOn(headless_->machine()) != kNoKeys;
     switch (now) {
       case Prompt::kNone:
         break;
@@ -379,7 +291,7 @@ class Player {
       press(Key::ordinary('t'));
       return;
     }
-    if (c.width() == 40 && keysOn(headless_->machine()) != ".........." && chance(0.005)) {
+    if (c.width() == 40 && keysOn(headless_->machine()) != kNoKeys && chance(0.005)) {
       pressFunctionKey();
     }
   }
@@ -412,7 +324,7 @@ class Player {
   int playerCount_ = 2;
   long rollsThisGame_ = 0;
   Prompt shown_ = Prompt::kNone;
-  bool inPlay_ = false;
+  testing::InvariantWatch watch_;
   platform::Nanos answeredAt_{0};
 };
 

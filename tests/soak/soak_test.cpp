@@ -3,9 +3,11 @@
 // interruption was met on the way. The long run is bench/soak.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iostream>
 
 #include "soak/soak_driver.h"
+#include "support/screens_fixture.h"
 
 namespace quendarilo::soak {
 namespace {
@@ -88,6 +90,13 @@ TEST(Soak, PositionChecksCatchBrokenPositions) {
          s.seatFinished[3] = 1;
        },
        false},
+      {"finished out of play", [](GameState& s) { s.seatFinished[4] = 1; }, false},
+      {"finished flag other than 1",
+       [](GameState& s) {
+         for (int m = 1; m <= kMarbles; ++m) s.marblePos[3][m] = s.homeCell[3][m];
+         s.seatFinished[3] = 2;
+       },
+       false},
   };
   for (const Case& c : cases) {
     GameState broken = clean;
@@ -99,6 +108,50 @@ TEST(Soak, PositionChecksCatchBrokenPositions) {
   capture.marblePos[1][1] = 9;
   capture.marblePos[2][1] = 9;
   EXPECT_TRUE(positionFaults(capture, false).empty());
+}
+
+// The page and key checks must be able to fail as well: the game as it
+// waits for its first roll, then one thing broken at a time, each caught with
+// the fault that names it.
+TEST(Soak, PlayChecksCatchBrokenScreens) {
+  struct Case {
+    const char* what;
+    void (*breakIt)(testing::ScreensFixture&);
+    const char* fault;
+  };
+  const Case cases[] = {
+      {"F8 on", [](testing::ScreensFixture& f) { f.machine().functionKeyOn(8); }, "F8 or F9 is on"},
+      {"help flag on the board", [](testing::ScreensFixture& f) { f.game.state.helpShowing = 1; },
+       "board shown with the help flag set"},
+      {"blue border on the board", [](testing::ScreensFixture& f) { f.machine().setColor(7, 0, 1); }, "border colour 1"},
+      {"the help page without its flag",
+       [](testing::ScreensFixture& f) {
+         f.game.screenKeysOff();
+         f.machine().selectPages(helpPage, helpPage);
+       },
+       "help page shown without the help flag"},
+      {"an empty question page",
+       [](testing::ScreensFixture& f) {
+         f.game.allKeysOff();
+         f.machine().selectPages(dialogPage, dialogPage);
+       },
+       "question page without a question"},
+      {"the setup page in play", [](testing::ScreensFixture& f) { f.machine().selectPages(setupPage, setupPage); },
+       "a page play never shows"},
+      {"F1 live with a hidden page active",
+       [](testing::ScreensFixture& f) { f.machine().selectPages(coverPage, boardPage); }, "F1 live off the board"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::ScreensFixture f;
+    f.startPlay();
+    ASSERT_EQ(testing::playFaults(f.game.state, f.machine()), std::vector<std::string>{});
+    c.breakIt(f);
+    const std::vector<std::string> faults = testing::playFaults(f.game.state, f.machine());
+    EXPECT_TRUE(std::any_of(faults.begin(), faults.end(),
+                            [&](const std::string& fault) { return fault.starts_with(c.fault); }))
+        << ::testing::PrintToString(faults);
+  }
 }
 
 }  // namespace

@@ -4,9 +4,9 @@
 #include <set>
 #include <utility>
 
+#include "platform/console.h"
 #include "support/fixture.h"
 #include "support/golden.h"
-#include "platform/console.h"
 
 namespace quendarilo::testing {
 namespace {

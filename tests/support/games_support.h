@@ -1,6 +1,7 @@
 // Helpers for tests of turns, moves and standings: a drawn board with players
-// seated, marbles put on chosen cells, what a board cell shows, and the
-// invariants every position between moves must keep.
+// seated, marbles put on chosen cells, what a board cell shows, and whether
+// the board shows the position (the position's own invariants are in
+// invariants.h).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,9 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "support/fixture.h"
 #include "platform/console.h"
 #include "state/game_state.h"
+#include "support/fixture.h"
+#include "support/invariants.h"
 
 namespace quendarilo::testing {
 
@@ -86,34 +88,6 @@ struct BoardFixture : GameFixture {
   using GameFixture::row;
   std::string row(int rowNumber) const { return GameFixture::row(boardPage, rowNumber); }
 };
-
-// The invariants of a position between moves, as a list of faults (empty when
-// all hold).
-inline std::vector<std::string> positionFaults(const GameState& s) {
-  std::vector<std::string> faults;
-  std::vector<int> holder(kCells + 1, 0);
-  for (int seat = 1; seat <= kSeats; ++seat) {
-    int home = 0;
-    for (int marble = 1; marble <= kMarbles; ++marble) {
-      const int cell = s.marblePos[seat][marble];
-      const std::string who = "seat " + std::to_string(seat) + " marble " + std::to_string(marble);
-      const bool onOwnBase = cell == s.baseCell[seat][marble];
-      const bool onTrack = cell >= 1 && cell <= kTrackCells;
-      const bool onOwnHome = cell >= s.homeCell[seat][1] && cell <= s.homeCell[seat][kMarbles];
-      if (!onOwnBase && !onTrack && !onOwnHome) faults.push_back(who + " stands on cell " + std::to_string(cell));
-      if (!seatInPlay(s.playerCount, seat) && !onOwnBase) faults.push_back(who + " is not in play but left its base");
-      if (cell >= 1 && cell <= kCells) {
-        if (holder[cell] != 0) faults.push_back("two marbles on cell " + std::to_string(cell));
-        holder[cell] = seat;
-      }
-      if (onOwnHome) ++home;
-    }
-    if (s.seatFinished[seat] == 1 && (home != kMarbles || !seatInPlay(s.playerCount, seat))) {
-      faults.push_back("seat " + std::to_string(seat) + " is finished with " + std::to_string(home) + " marbles home");
-    }
-  }
-  return faults;
-}
 
 // Does the board page show the position? Every marble on its cell in its
 // seat's colour, the base cell of a marble in play black, every other track

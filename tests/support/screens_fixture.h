@@ -11,8 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "support/fixture.h"
 #include "platform/keys.h"
+#include "support/fixture.h"
+#include "support/invariants.h"
 
 namespace quendarilo::testing {
 
@@ -93,11 +94,7 @@ struct ScreensFixture : GameFixture {
   }
 
   // Which of F1..F10 have their traps on, as a ten-letter string ("1" on, "." off).
-  std::string keysOn() {
-    std::string out;
-    for (int n = 1; n <= 10; ++n) out += machine().functionKeyIsOn(n) ? '1' : '.';
-    return out;
-  }
+  std::string keysOn() { return testing::keysOn(machine()); }
 
   // Lets the game wait for a while, as it does between its steps, so pending
   // traps run.
@@ -150,9 +147,5 @@ inline std::vector<Key> sensibleKeys(const ScreensFixture& f) {
   if (prompt.find("to move>") != std::string::npos) return {kEnterKey};
   return {};
 }
-
-// Key states as keysOn() writes them.
-inline constexpr const char* kAllKeys = "1111111..1";
-inline constexpr const char* kNoKeys = "..........";
 
 }  // namespace quendarilo::testing

@@ -9,9 +9,9 @@
 #include <sstream>
 #include <string>
 
-#include "support/games_support.h"
 #include "platform/cp437.h"
 #include "platform/terminal/frame.h"
+#include "support/games_support.h"
 
 namespace quendarilo::terminal {
 namespace {
