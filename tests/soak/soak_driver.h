@@ -2,7 +2,10 @@
 // player counts, names (some refused), dice stopped at random moments, random
 // marble choices, and function keys wherever their traps are live (help,
 // sound switches, instructions, a new game confirmed or declined, quitting
-// declined). Every present checks the game's invariants (support/invariants.h);
+// declined). Or, as a key masher, by one who presses a key at every wait:
+// mostly what the screen asks for, the rest anything from a weighted pool of
+// every key the game knows and some it does not. Every present checks the
+// game's invariants (support/invariants.h); no key waits minutes to be read;
 // every game must end within a bound of rolls. Used by the soak tests and by
 // bench/soak.cpp.
 #pragma once
@@ -38,6 +41,7 @@ struct Figures {
   long programsEnded = 0;  // quit through the closing screens
   long mostRollsInAGame = 0;
   long checks = 0;  // positions checked between moves
+  long keysPressed = 0;  // by the key masher
   std::vector<std::string> faults;
 
   void add(const Figures& other) {
@@ -52,12 +56,17 @@ struct Figures {
     programsEnded += other.programsEnded;
     mostRollsInAGame = std::max(mostRollsInAGame, other.mostRollsInAGame);
     checks += other.checks;
+    keysPressed += other.keysPressed;
     faults.insert(faults.end(), other.faults.begin(), other.faults.end());
   }
 };
 
+// How long after seeing a screen the key masher presses its key.
+inline constexpr auto kMasherReaction = std::chrono::milliseconds(50);
 // A game that has not ended after this many rolls is stuck.
 inline constexpr long kMaxRollsPerGame = 5000;
+// Nothing the game does keeps it from the keyboard this long.
+inline constexpr auto kLongestUnreadKey = std::chrono::minutes(10);
 
 using testing::keysOn;
 using testing::kNoKeys;
@@ -74,9 +83,21 @@ class Player {
   Player(std::uint64_t seed, long gamesWanted, bool computers = false)
       : random_(seed), gamesWanted_(gamesWanted), computers_(computers) {}
 
-  // Runs programs until gamesWanted games have ended or faults pile up.
+  // A key masher, who stops once `keys` keys have been pressed.
+  static Player masher(std::uint64_t seed, long keys) {
+    Player player(seed, 0);
+    player.keysWanted_ = keys;
+    return player;
+  }
+
+  // Runs programs until gamesWanted games have ended (the masher: until its
+  // keys are pressed) or faults pile up.
   Figures run() {
-    while (figures_.gamesFinished < gamesWanted_ && figures_.faults.size() < 10) runProgram();
+    if (keysWanted_ > 0) {
+      while (figures_.keysPressed < keysWanted_ && figures_.faults.size() < 5) runProgram();
+    } else {
+      while (figures_.gamesFinished < gamesWanted_ && figures_.faults.size() < 10) runProgram();
+    }
     return figures_;
   }
 
@@ -111,6 +132,8 @@ class Player {
     headless.setIdleLimit(std::chrono::minutes(2));
     programSteps_ = 0;
     watch_ = {};
+    afterGame_ = 0;
+    lastKeyRead_ = headless.now();
     titleKeyAt_ = chance(0.5) ? pick(1, 400) : -1;
     gamesLeftInProgram_ = pick(1, 12);
     shown_ = Prompt::kNone;
@@ -124,7 +147,10 @@ class Player {
       const platform::Console& c = headless.console();
       if (c.width() != 80 || c.visualPage() != 0) fault("ended off the blank wide screen");
     } catch (const platform::ScriptStalled&) {
-      fault("the game waits for something the player cannot see");
+      // The masher's keys ran out and the game waits for the next one, as it should.
+      if (figures_.keysPressed < keysWanted_ || keysWanted_ == 0) {
+        fault("the game waits for something the player cannot see");
+      }
     } catch (const std::exception& error) {
       fault(error.what());
     }
@@ -148,7 +174,9 @@ class Player {
   }
 
   void check() {
-    const std::vector<std::string> faults = watch_.check(game_->state, headless_->machine());
+    std::vector<std::string> faults = watch_.check(game_->state, headless_->machine());
+    if (headless_->keysLeft() == 0) lastKeyRead_ = headless_->now();
+    if (headless_->now() - lastKeyRead_ > kLongestUnreadKey) faults.push_back("no key read for minutes");
     for (const std::string& f : faults) fault(f);
     if (!faults.empty()) throw StuckGame("the game broke its invariants");
   }
@@ -181,6 +209,10 @@ class Player {
     // The tones of earlier games are of no interest here.
     if (headless_->tones().size() > 4096) headless_->clearTones();
     check();
+    if (keysWanted_ > 0) {
+      mash(c);
+      return;
+    }
     if (headless_->keysLeft() > 0) return;
     const Prompt now = prompt(c);
     const bool fresh = now != shown_;
@@ -274,14 +306,95 @@ class Player {
     }
   }
 
-  void gameEnded() {
+  // The masher presses a key wherever the game waits with none to read; a
+  // game ended is counted when the quit question after it shows.
+  void mash(const platform::Console& c) {
+    const GameState& s = game_->state;
+    if (s.afterGame == 1 && afterGame_ == 0) countGame();
+    afterGame_ = s.afterGame;
+    if (headless_->keysLeft() > 0 || headless_->machine().midDrawing() || figures_.keysPressed >= keysWanted_) return;
+    ++figures_.keysPressed;
+    // Mostly what the screen asks for, so games get to their end; the rest
+    // anything at all.
+    std::vector<Key> keys;
+    if (chance(0.6)) keys = sensibleKeys(prompt(c));
+    if (keys.empty()) keys = {randomKey()};
+    for (const Key& key : keys) headless_->pressAt(headless_->now() + kMasherReaction, key);
+  }
+
+  // The simple answer to each prompt: two players, a short name, no to every
+  // question, the space bar for the die, Enter for the marble.
+  static std::vector<Key> sensibleKeys(Prompt now) {
+    switch (now) {
+      case Prompt::kCount:
+        return {Key::ordinary('2')};
+      case Prompt::kName:
+        return {Key::ordinary('a'), Key::ordinary('b'), Key::ordinary(platform::code::kEnter)};
+      case Prompt::kNewGame:
+      case Prompt::kQuit:
+      case Prompt::kAfterGame:
+        return {Key::ordinary('n')};
+      case Prompt::kDie:
+        return {Key::ordinary(' ')};
+      case Prompt::kChoice:
+        return {Key::ordinary(platform::code::kEnter)};
+      default:
+        return {};
+    }
+  }
+
+  // Every key the game knows and some it does not, function keys included.
+  Key randomKey() {
+    struct Weighted {
+      Key key;
+      int weight;
+    };
+    static const std::vector<Weighted> kPool = [] {
+      std::vector<Weighted> pool{
+          {Key::ordinary(platform::code::kEnter), 10},
+          {Key::ordinary(' '), 10},
+          {Key::ordinary('a'), 4},
+          {Key::ordinary('b'), 3},
+          {Key::ordinary('c'), 3},
+          {Key::ordinary('2'), 2},
+          {Key::ordinary('3'), 2},
+          {Key::ordinary('4'), 2},
+          {Key::ordinary('0'), 1},
+          {Key::ordinary('n'), 5},
+          {Key::ordinary('y'), 1},
+          {Key::ordinary(platform::code::kEscape), 3},
+          {Key::ordinary(platform::code::kBackspace), 2},
+          {Key::ordinary(platform::code::kTab), 1},
+          {Key::extended(platform::scan::kUp), 1},
+          {Key::extended(platform::scan::kLeft), 1},
+          {Key::extended(platform::scan::kPageDown), 1},
+      };
+      for (int n = 1; n <= 10; ++n) pool.push_back({platform::functionKey(n), 1});
+      return pool;
+    }();
+    int total = 0;
+    for (const Weighted& k : kPool) total += k.weight;
+    int at = pick(0, total - 1);
+    for (const Weighted& k : kPool) {
+      if (at < k.weight) return k.key;
+      at -= k.weight;
+    }
+    return kPool.back().key;
+  }
+
+  void countGame() {
     const GameState& s = game_->state;
     ++figures_.gamesFinished;
     ++figures_.gamesByPlayers[static_cast<std::size_t>(s.playerCount)];
-    if (s.playerCount != playerCount_) fault("played with " + std::to_string(s.playerCount) + " players");
     int finished = 0;
     for (int seat = 1; seat <= kSeats; ++seat) finished += s.seatFinished[seat];
     if (finished == 0) fault("a game ended with no seat finished");
+  }
+
+  void gameEnded() {
+    const GameState& s = game_->state;
+    countGame();
+    if (s.playerCount != playerCount_) fault("played with " + std::to_string(s.playerCount) + " players");
   }
 
   // Whatever else shows: the title (a key may skip it), and the pauses and
@@ -314,6 +427,7 @@ class Player {
 
   std::mt19937_64 random_;
   long gamesWanted_;
+  long keysWanted_ = 0;
   bool computers_;
   Figures figures_;
   platform::Headless* headless_ = nullptr;
@@ -325,6 +439,8 @@ class Player {
   long rollsThisGame_ = 0;
   Prompt shown_ = Prompt::kNone;
   testing::InvariantWatch watch_;
+  int afterGame_ = 0;
+  platform::Nanos lastKeyRead_{0};
   platform::Nanos answeredAt_{0};
 };
 
@@ -332,5 +448,8 @@ class Player {
 inline Figures soak(long games, std::uint64_t seed, bool computers = false) {
   return Player(seed, games, computers).run();
 }
+
+// Mashes `keys` keys through whole programs from this seed.
+inline Figures mashKeys(long keys, std::uint64_t seed) { return Player::masher(seed, keys).run(); }
 
 }  // namespace quendarilo::soak

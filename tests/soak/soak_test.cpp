@@ -48,6 +48,25 @@ TEST(Soak, ComputerSeatsUnderRandomKeysKeepEveryInvariant) {
   EXPECT_GT(total.programsEnded, 1);
 }
 
+// Random keys, function keys included, pressed wherever the game waits:
+// the pages, the key traps and the border stay in the states the game can
+// reach, the board comes back whenever play goes on, and the game keeps
+// reading keys.
+TEST(Soak, RandomKeysThroughWholeGamesNeverBreakThePagesOrTheKeys) {
+  Figures total;
+  for (std::uint64_t seed : {1U, 2U, 3U}) {
+    const Figures figures = mashKeys(40000, seed);
+    for (const std::string& fault : figures.faults) ADD_FAILURE() << "seed " << seed << ": " << fault;
+    EXPECT_EQ(figures.keysPressed, 40000) << "seed " << seed;
+    total.add(figures);
+  }
+  std::cout << "finished games " << total.gamesFinished << ", quits " << total.programsEnded << ", checks "
+            << total.checks << "\n";
+  // Whole games were played, and quitting was reached too.
+  EXPECT_GE(total.gamesFinished, 3);
+  EXPECT_GE(total.programsEnded, 1);
+}
+
 TEST(Soak, TheSameSeedPlaysTheSameGames) {
   const Figures first = soak(5, 99);
   const Figures second = soak(5, 99);
