@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "e2e_driver/session.h"
 
@@ -59,19 +61,26 @@ TEST(WholeGame, TwoPlayersThenANewGameWithoutTheTitle) {
   EXPECT_EQ(session.boardDifference(), "");
 }
 
-TEST(WholeGame, ThreePlayers) {
-  GameSession session(QUENDARILO_FAST, 3);
+// A whole game of three or four, then quitting.
+struct WholeGameCase {
+  const char* name;
+  unsigned choiceSeed;
+  std::vector<std::string> names;
+};
+
+class WholeGameOf : public ::testing::TestWithParam<WholeGameCase> {};
+
+TEST_P(WholeGameOf, PlayedToTheEndThenQuit) {
+  GameSession session(QUENDARILO_FAST, GetParam().choiceSeed);
   session.skipTitle();
-  playWholeGame(session, {"ann", "bob", "cyrano"});
+  playWholeGame(session, GetParam().names);
   quitAfterTheGame(session);
 }
 
-TEST(WholeGame, FourPlayers) {
-  GameSession session(QUENDARILO_FAST, 4);
-  session.skipTitle();
-  playWholeGame(session, {"ann", "bob", "cy", "abcdefgh"});
-  quitAfterTheGame(session);
-}
+INSTANTIATE_TEST_SUITE_P(WholeGame, WholeGameOf,
+                         ::testing::Values(WholeGameCase{"ThreePlayers", 3, {"ann", "bob", "cyrano"}},
+                                           WholeGameCase{"FourPlayers", 4, {"ann", "bob", "cy", "abcdefgh"}}),
+                         [](const ::testing::TestParamInfo<WholeGameCase>& game) { return game.param.name; });
 
 }  // namespace
 }  // namespace quendarilo::e2e

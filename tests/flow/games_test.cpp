@@ -92,7 +92,10 @@ class WholeGames {
   std::vector<GameRecord> records_;
 };
 
-void playRandomGames(int players) {
+class WholeGamesOf : public ::testing::TestWithParam<int> {};
+
+TEST_P(WholeGamesOf, RandomGamesRunToTheirEnd) {
+  const int players = GetParam();
   WholeGames games(players, 7919U * static_cast<unsigned>(players));
   const std::vector<GameRecord> records = games.play(kGamesPerPlayerCount);
   ASSERT_EQ(records.size(), static_cast<std::size_t>(kGamesPerPlayerCount));
@@ -113,9 +116,8 @@ void playRandomGames(int players) {
   }
 }
 
-TEST(WholeGames, TwoPlayersRandomGamesRunToTheirEnd) { playRandomGames(2); }
-TEST(WholeGames, ThreePlayersRandomGamesRunToTheirEnd) { playRandomGames(3); }
-TEST(WholeGames, FourPlayersRandomGamesRunToTheirEnd) { playRandomGames(4); }
+INSTANTIATE_TEST_SUITE_P(WholeGames, WholeGamesOf, ::testing::Values(2, 3, 4),
+                         [](const ::testing::TestParamInfo<int>& players) { return std::to_string(players.param) + "Players"; });
 
 }  // namespace
 }  // namespace quendarilo::testing

@@ -268,6 +268,7 @@ TEST_F(PlayerCount, OnlyTwoThreeAndFourAnswerAndOthersAreIgnoredSilently) {
 
 TEST(PlayerCountAnswers, EachCountIsTaken) {
   for (int count : {2, 3, 4}) {
+    SCOPED_TRACE(count);
     GameFixture f;
     f.headless.type("7");
     f.headless.type(std::to_string(count));

@@ -88,6 +88,7 @@ TEST(MarbleChoice, OneMovableMarbleIsOfferedAgainOnSpace) {
 
 TEST(MarbleChoice, PromptsStartWhereCentringPutsThem) {
   for (const bool several : {true, false}) {
+    SCOPED_TRACE(several ? "several movable" : "one movable");
     ChoiceFixture f;
     f.prepare(4);
     f.put(1, 1, 10);

@@ -230,6 +230,7 @@ TEST(NewGameKey, NoLeavesTheBoardAndTheWaitingPromptAsTheyWere) {
 
 TEST(NewGameKey, YesWipesTheBoardAndAbandonsTheInterruptedCode) {
   for (const char yes : {'Y', 'y'}) {
+    SCOPED_TRACE(yes);
     ScreensFixture f;
     f.startPlay();
     f.headless.press(functionKey(2));

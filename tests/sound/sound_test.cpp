@@ -146,6 +146,7 @@ TEST(Pause, WaitsItsCountAndLeavesItAndTheKeyboardAlone) {
   EXPECT_EQ(f.machine().pollKey(), "k") << "a pause reads no key";
 
   for (long count : {0L, -3L}) {
+    SCOPED_TRACE(count);
     const Nanos before = f.headless.now();
     f.game.state.pauseCount = count;
     f.game.pause();
