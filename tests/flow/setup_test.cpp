@@ -3,12 +3,15 @@
 #include <array>
 #include <chrono>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "support/fixture.h"
+#include "support/games_support.h"
+#include "support/golden.h"
 
 namespace quendarilo::testing {
 namespace {
@@ -347,6 +350,78 @@ TEST(GameRestart, SeedsTheDieFromTheClockSeconds) {
   };
   EXPECT_EQ(firstRandom(12 * 3600 + 37), firstRandom(18 * 3600 + 5 * 60 + 37));  // hh:mm:37 both
   EXPECT_NE(firstRandom(12 * 3600 + 37), firstRandom(12 * 3600 + 38));
+}
+
+// What the player sees at one present of setup, and which page is drawn on.
+struct SetupStep {
+  int visual;
+  int active;
+  std::string shows;
+  friend bool operator==(const SetupStep&, const SetupStep&) = default;
+  friend std::ostream& operator<<(std::ostream& out, const SetupStep& step) {
+    return out << "{visual " << step.visual << ", active " << step.active << ", " << step.shows << "}";
+  }
+};
+
+// The visible page in a word: the screens of setup tell themselves apart by
+// their texts, the help page by its number, the board by its frame's corner.
+std::string seen(const platform::Console& c) {
+  const int page = c.visualPage();
+  const auto shows = [&](const char* text) {
+    for (int r = 1; r <= platform::kRows; ++r) {
+      if (c.rowText(page, r).find(text) != std::string::npos) return true;
+    }
+    return false;
+  };
+  if (shows("One moment please...")) return "cover";
+  if (shows("How many PLAYERS")) return "count";
+  if (shows("Enter name of player")) return "names";
+  if (shows("to see who goes first")) return "roll-off";
+  bool blank = true;
+  for (int r = 1; r <= platform::kRows; ++r) blank = blank && c.rowText(page, r) == std::string(40, ' ');
+  if (blank) return "blank";
+  if (page == helpPage) return "help";
+  if (page == boardPage && c.cell(boardPage, 1, 1).code == 218) return "board";
+  return "something else";
+}
+
+// From the restart to the board: every present's visible and active page,
+// a step recorded whenever either or what shows changes.
+TEST(SetupPages, TheCoverPageHidesEveryDrawingUntilItsScreenIsWhole) {
+  GameFixture f;
+  std::vector<SetupStep> steps;
+  std::string boardWhenCountShown;
+  Player player(f);
+  player.playerCount = 2;
+  player.nextFace = faces({3, 5});  // the roll-off; the first roll on the board stops the run
+  player.everyPresent = [&](const platform::Console& c) {
+    const SetupStep step{c.visualPage(), c.activePage(), seen(c)};
+    if (steps.empty() || !(steps.back() == step)) steps.push_back(step);
+    if (step.shows == "count" && boardWhenCountShown.empty()) boardWhenCountShown = f.headless.dumpPage(boardPage);
+  };
+  EXPECT_THROW(f.game.newGameRestart(), StopRun);
+
+  // The cleared screen; the cover while the instruction pages and then the
+  // board are drawn behind it; the count question and the name dialog only
+  // once they are whole; the roll-off; the blank cover while the help page
+  // is drawn; the help page; the board, waiting for the first roll.
+  const std::vector<SetupStep> expected{
+      {boardPage, boardPage, "blank"},
+      {coverPage, firstInstructionPage, "cover"},
+      {coverPage, firstInstructionPage + 1, "cover"},
+      {coverPage, firstInstructionPage + 2, "cover"},
+      {coverPage, boardPage, "cover"},
+      {setupPage, setupPage, "count"},
+      {setupPage, setupPage, "names"},
+      {setupPage, setupPage, "roll-off"},
+      {coverPage, helpPage, "blank"},
+      {helpPage, helpPage, "help"},
+      {boardPage, boardPage, "board"},
+  };
+  EXPECT_EQ(steps, expected);
+  // By the time the cover gives way to the count question, the board behind
+  // it is whole.
+  expectMatchesGolden("board", boardWhenCountShown);
 }
 
 }  // namespace
