@@ -1,6 +1,7 @@
-// Whole programs played by a restless player on the headless machine: the
-// invariants hold at every present, every game ends, and every kind of
-// interruption was met on the way. The long run is bench/soak.
+// Whole programs played by a restless player or a key masher on the headless
+// machine: the invariants hold at every present, every game ends, and every
+// kind of interruption was met on the way; and the invariants themselves can
+// fail. The long run is bench/soak.
 #include <gtest/gtest.h>
 
 #include <algorithm>
