@@ -54,13 +54,13 @@ void Game::rollDie() {
   machine.setColor(colour);
   machine.locate(kRollRow, 13);
   machine.printText(name + "'S");
-  machine.setColor(7);
+  machine.setColor(LightGrey);
   machine.locate(kRollRow, 23);
   machine.printText("  Roll!");
 
   machine.locate(kPromptRow, 3);
   machine.printText(kBlankLine);
-  machine.setColor(7);
+  machine.setColor(LightGrey);
   state.msgRow = kPromptRow;
   state.msg = "<Press any key>";
   showCentred();
@@ -75,7 +75,7 @@ void Game::rollDie() {
   playDiceSound();
   state.rolledSix = state.dieValue == 6 ? 1 : 0;
 
-  machine.setColor(std::nullopt, 0);
+  machine.setColor(std::nullopt, Black);
   machine.locate(kPromptRow, 3);
   machine.printText(kBlankLine);
   machine.locate(kRollRow, 3);
@@ -84,7 +84,7 @@ void Game::rollDie() {
   machine.setColor(colour);
   machine.locate(kRollRow, 11);
   machine.printText(name);
-  machine.setColor(7);
+  machine.setColor(LightGrey);
   machine.locate(kRollRow, 19);
   machine.printText(" Rolled a  ");
   machine.setColor(colour);
@@ -101,7 +101,7 @@ void Game::selectMove() {
   for (int marble = 1; marble <= kMarbles; ++marble) state.movableCount += state.marbleMovable[marble];
 
   if (state.movableCount == 0) {
-    machine.setColor(7, 0);
+    machine.setColor(LightGrey, Black);
     machine.locate(kPromptRow, 3);
     machine.printText(kBlankLine);
     state.msgRow = kPromptRow;

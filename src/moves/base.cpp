@@ -9,7 +9,7 @@ namespace quendarilo {
 namespace {
 constexpr long kStepPauseUnits = 100;
 const std::string kMarble = charText(kMarbleChar);
-const std::string kBlock(1, static_cast<char>(kBlockChar));
+const std::string kBlock = charText(kBlockChar);
 }  // namespace
 
 void Game::moveOutOfBase() {
@@ -21,7 +21,7 @@ void Game::moveOutOfBase() {
   locateCell(state.baseCell[seat][marble]);
   state.pauseCount = kStepPauseUnits;
   pause();
-  machine.setColor(0);
+  machine.setColor(Black);
   machine.printText(kBlock);
   locateCell(state.startSquare[seat]);
   state.pauseCount = kStepPauseUnits;

@@ -11,7 +11,7 @@ namespace quendarilo {
 namespace {
 
 constexpr long kStepPauseUnits = 100;
-constexpr int kHoleColour = 7;
+constexpr int kHoleColour = LightGrey;
 constexpr int kStartMark = 's';
 const std::string kMarble = charText(kMarbleChar);
 
@@ -38,7 +38,7 @@ void walk(Game& game, const std::function<int(int)>& advance) {
     state.underChar = machine.readCellChar(state.cellScreen[cell][1], state.cellScreen[cell][2]);
     state.pauseCount = kStepPauseUnits;
     game.pause();
-    machine.setColor(state.seatColour[seat], 0);
+    machine.setColor(state.seatColour[seat], Black);
     machine.printText(kMarble);
     game.playStepSound();
   }

@@ -8,7 +8,6 @@
 namespace quendarilo {
 
 namespace {
-constexpr int kBlink = 16;
 const std::string kMarble = charText(kMarbleChar);
 }  // namespace
 
@@ -31,7 +30,7 @@ void Game::chooseMarble() {
     } while (state.marbleMovable[state.curMarble] == 0);
     drawMarble(state.seatColour[seat] + kBlink);
 
-    machine.setColor(7, 0);
+    machine.setColor(LightGrey, Black);
     machine.locate(kPromptRow, 3);
     machine.printText(std::string(35, ' '));
     state.msgRow = kPromptRow;

@@ -33,31 +33,31 @@ void Game::drawHelpPage() {
     } else {
       machine.selectPages(helpPage, boardPage);
     }
-    machine.setColor(5);
+    machine.setColor(Magenta);
     FrameParams frame{.screenWidth = 40, .width = 38, .height = 22};
     drawCentredFrame(frame);
     const int right = frame.left + frame.width - 1;
     for (int row : {4, 21}) {
-      // Tee (204), double line (205), tee (185).
       machine.locate(row, frame.left);
-      machine.printText("\xCC");
-      machine.printText(std::string(static_cast<std::size_t>(frame.width - 2), '\xCD'));
+      machine.printText(charText(platform::kDoubleLeftTee));
+      machine.printText(
+          std::string(static_cast<std::size_t>(frame.width - 2), static_cast<char>(platform::kDoubleHorizontal)));
       machine.locate(row, right);
-      machine.printText("\xB9");
+      machine.printText(charText(platform::kDoubleRightTee));
     }
-    machine.setColor(4);
+    machine.setColor(Red);
     state.msgRow = 3;
     state.msg = "{ H E L P }";
     showCentred();
-    machine.setColor(7);
+    machine.setColor(LightGrey);
     state.msgRow = 22;
     state.msg = "<< Press any key >>";
     showCentred();
   }
 
-  const KeyLineColours plain{7, 14, 15};
+  const KeyLineColours plain{LightGrey, Yellow, White};
   // With all sound off the three single switches stay listed, greyed.
-  const KeyLineColours switches = state.soundDisabled == 1 ? KeyLineColours{8, 8, 8} : plain;
+  const KeyLineColours switches = state.soundDisabled == 1 ? KeyLineColours{DarkGrey, DarkGrey, DarkGrey} : plain;
 
   const auto keyLine = [this](int row, const char* key, const char* description, KeyLineColours colours) {
     machine.locate(row, kKeyColumn);
@@ -114,10 +114,10 @@ void Game::onHelpKey() {
 void Game::showQuestionPage(int frameColour, int frameWidth, const char* question) {
   // Drawn while the board stays in view, then shown whole.
   machine.selectPages(dialogPage, boardPage);
-  machine.setColor(frameColour, 0);
+  machine.setColor(frameColour, Black);
   FrameParams frame{.screenWidth = 40, .width = frameWidth, .height = 5};
   drawCentredFrame(frame);
-  machine.setColor(15, 0);
+  machine.setColor(White, Black);
   state.msgRow = 13;
   state.msg = question;
   showCentred();
@@ -127,7 +127,7 @@ void Game::showQuestionPage(int frameColour, int frameWidth, const char* questio
 void Game::onNewGameKey() {
   KeepMessage keep(state);
   allKeysOff();
-  showQuestionPage(1, 28, "Start a new game  (Y/N)?");
+  showQuestionPage(Blue, 28, "Start a new game  (Y/N)?");
   const std::string answer = waitYesNo();
   machine.clearPage();
   if (isYes(answer)) {

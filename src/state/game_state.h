@@ -6,7 +6,14 @@
 #include <array>
 #include <string>
 
+#include "platform/colours.h"
+#include "platform/cp437.h"
+
 namespace quendarilo {
+
+// The palette's colours by name, on every screen of the game.
+using enum platform::Colour;
+using platform::kBlink;
 
 inline constexpr int kSeats = 4;
 inline constexpr int kMarbles = 4;
@@ -14,8 +21,8 @@ inline constexpr int kCells = 89;
 inline constexpr int kTrackCells = 56;
 inline constexpr int kLastBaseCell = 72;
 inline constexpr int kCentreCell = 89;
-inline constexpr int kMarbleChar = 254;
-inline constexpr int kBlockChar = 219;
+inline constexpr int kMarbleChar = platform::kSmallSquare;
+inline constexpr int kBlockChar = platform::kFullBlock;
 // The board field inside the board's frame, rows and columns 2..18 of the
 // board page: every cell, and so every marble, stands in it.
 inline constexpr int kBoardFieldFirst = 2;
