@@ -9,10 +9,6 @@
 
 namespace quendarilo {
 
-namespace {
-const std::string kBlankLine(35, ' ');
-}  // namespace
-
 void Game::turnCycle() {
   while (state.gameOver == 0) {
     for (state.curSeat = 1; state.curSeat <= state.seatCount; ++state.curSeat) {
@@ -49,8 +45,8 @@ void Game::rollDie() {
   const int colour = state.seatColour[state.curSeat];
   const std::string& name = state.seatName[state.curSeat];
 
-  machine.locate(kRollRow, 3);
-  machine.printText(kBlankLine);
+  machine.locate(kRollRow, kStatusColumn);
+  machine.printText(kBlankStatusLine);
   machine.setColor(colour);
   machine.locate(kRollRow, 13);
   machine.printText(name + "'S");
@@ -58,11 +54,11 @@ void Game::rollDie() {
   machine.locate(kRollRow, 23);
   machine.printText("  Roll!");
 
-  machine.locate(kPromptRow, 3);
-  machine.printText(kBlankLine);
+  machine.locate(kPromptRow, kStatusColumn);
+  machine.printText(kBlankStatusLine);
   machine.setColor(LightGrey);
   state.msgRow = kPromptRow;
-  state.msg = "<Press any key>";
+  state.msg = kPressAnyKeyPrompt;
   showCentred();
 
   // The die spins until a key arrives; the value drawn in that pass is kept.
@@ -76,10 +72,10 @@ void Game::rollDie() {
   state.rolledSix = state.dieValue == 6 ? 1 : 0;
 
   machine.setColor(std::nullopt, Black);
-  machine.locate(kPromptRow, 3);
-  machine.printText(kBlankLine);
-  machine.locate(kRollRow, 3);
-  machine.printText(kBlankLine);
+  machine.locate(kPromptRow, kStatusColumn);
+  machine.printText(kBlankStatusLine);
+  machine.locate(kRollRow, kStatusColumn);
+  machine.printText(kBlankStatusLine);
 
   machine.setColor(colour);
   machine.locate(kRollRow, 11);
@@ -102,8 +98,8 @@ void Game::selectMove() {
 
   if (state.movableCount == 0) {
     machine.setColor(LightGrey, Black);
-    machine.locate(kPromptRow, 3);
-    machine.printText(kBlankLine);
+    machine.locate(kPromptRow, kStatusColumn);
+    machine.printText(kBlankStatusLine);
     state.msgRow = kPromptRow;
     state.msg = "You have no possible move!";
     showCentred();

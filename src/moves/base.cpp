@@ -7,8 +7,6 @@
 namespace quendarilo {
 
 namespace {
-constexpr long kStepPauseUnits = 100;
-const std::string kMarble = charText(kMarbleChar);
 const std::string kBlock = charText(kBlockChar);
 }  // namespace
 
@@ -27,7 +25,7 @@ void Game::moveOutOfBase() {
   state.pauseCount = kStepPauseUnits;
   pause();
   machine.setColor(state.seatColour[seat]);
-  machine.printText(kMarble);
+  machine.printText(kMarbleText);
   playStepSound();
 }
 
@@ -43,7 +41,7 @@ void Game::checkCapture() {
       state.marblePos[other][marble] = base;
       machine.locate(state.cellScreen[base][1], state.cellScreen[base][2]);
       machine.setColor(state.seatColour[other]);
-      machine.printText(kMarble);
+      machine.printText(kMarbleText);
       // A move captures at most one marble.
       return;
     }

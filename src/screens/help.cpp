@@ -51,7 +51,7 @@ void Game::drawHelpPage() {
     showCentred();
     machine.setColor(LightGrey);
     state.msgRow = 22;
-    state.msg = "<< Press any key >>";
+    state.msg = kPageFootHint;
     showCentred();
   }
 

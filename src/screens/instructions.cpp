@@ -100,7 +100,7 @@ void Game::buildInstructionPages() {
     machine.clearPage();
     machine.setColor(Black);
     machine.locate(25, 11);
-    machine.printText("<< Press any key >>");
+    machine.printText(kPageFootHint);
     drawInstructionPanel();
     for (int row = page.firstRow; row <= page.lastRow; ++row) {
       const InstructionEntry& line = kInstructionEntries.at(entry++);

@@ -51,8 +51,8 @@ void Game::askQuit() {
     showQuestionPage(Red, 16, "Quit  (Y/N)?");
   } else {
     machine.setColor(LightGrey, Black);
-    machine.locate(2, 22);
-    machine.printText("F1-HELP  F10-QUIT");
+    machine.locate(kKeyHintRow, kKeyHintColumn);
+    machine.printText(kKeyHint);
     FrameParams frame{.width = 20, .height = 3, .top = 17, .left = 20};
     machine.setColor(Cyan);
     drawFrame(frame);

@@ -117,8 +117,8 @@ void Game::drawBoard() {
   printCharAt(kStatusDividerRow, 39, platform::kDoubleRightTeeSingleBar);
 
   machine.setColor(LightGrey, Black);
-  machine.locate(2, 22);
-  machine.printText("F1-HELP  F10-QUIT");
+  machine.locate(kKeyHintRow, kKeyHintColumn);
+  machine.printText(kKeyHint);
 
   machine.setColor(Cyan, Black);
   FrameParams keyHintBox{.width = 20, .height = 3, .top = 1, .left = 20};

@@ -46,6 +46,7 @@ struct FrameParams {
 
 // One character code as a text for printText.
 inline std::string charText(int code) { return std::string(1, static_cast<char>(code)); }
+inline const std::string kMarbleText = charText(kMarbleChar);
 
 // The answer of waitYesNo that means yes; every question reads it the same way.
 inline bool isYes(const std::string& answer) { return answer == "Y" || answer == "y"; }
