@@ -120,7 +120,8 @@ class Game {
   void drawFrame(const FrameParams& frame);
   void drawCentredFrame(FrameParams& frame);
 
-  // Function keys and help (screens/keys.cpp, screens/help.cpp).
+  // Function keys (screens/keys.cpp), the help page (screens/help.cpp), the
+  // questions' page (screens/question.cpp) and the menu's handlers (screens/menu.cpp).
   void installKeyTraps();
   void allKeysOn();
   void allKeysOff();
