@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
   RealClock clock;
   auto speaker = openSpeaker(clock);
   std::filesystem::remove(config);
-  if (dynamic_cast<SilentSpeaker*>(speaker.get()) != nullptr) {
+  if (dynamic_cast<NoTones*>(speaker.get()) != nullptr) {
     std::fprintf(stderr, "bench_audio_speaker: the file device did not open\n");
     return 1;
   }
