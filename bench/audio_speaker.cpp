@@ -44,6 +44,7 @@ double cpuShare(std::chrono::duration<double> length) {
 
 int main(int argc, char** argv) {
   using namespace quendarilo::platform;
+  using namespace quendarilo::audio;
   const double seconds = argc > 1 ? std::atof(argv[1]) : 10;
   const auto length = std::chrono::duration<double>(seconds);
 

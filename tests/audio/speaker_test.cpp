@@ -29,6 +29,7 @@ namespace quendarilo::platform {
 namespace {
 
 using namespace std::chrono_literals;
+using audio::openSpeaker;
 using audiotest::findBursts;
 using audiotest::readWav;
 using audiotest::Wav;

@@ -14,7 +14,13 @@
 
 #include "platform/audio/synth.h"
 
-namespace quendarilo::platform {
+namespace quendarilo::audio {
+
+using platform::Nanos;
+using platform::NoTones;
+using platform::TimeSource;
+using platform::ToneSegment;
+using platform::ToneSink;
 
 namespace {
 
@@ -287,4 +293,4 @@ std::unique_ptr<ToneSink> openSpeaker(TimeSource& clock) {
   }
 }
 
-}  // namespace quendarilo::platform
+}  // namespace quendarilo::audio

@@ -4,7 +4,7 @@
 // Rules:
 // - openSpeaker never fails and never prints: ALSA's error handler is
 //   silenced before ALSA is touched, and any failure to open or set up the
-//   device gives the null tone sink, NoTones.
+//   device gives the null tone sink, platform::NoTones.
 // - The clock must be the real monotonic clock: the speaker maps the schedule
 //   onto the device's samples by it. Open the speaker before the terminal.
 // - play() never waits for the device: the game's pace is the machine's
@@ -17,8 +17,8 @@
 #include "platform/host.h"
 #include "platform/null_hosts.h"
 
-namespace quendarilo::platform {
+namespace quendarilo::audio {
 
-std::unique_ptr<ToneSink> openSpeaker(TimeSource& clock);
+std::unique_ptr<platform::ToneSink> openSpeaker(platform::TimeSource& clock);
 
-}  // namespace quendarilo::platform
+}  // namespace quendarilo::audio
