@@ -44,6 +44,7 @@ double cpuShare(std::chrono::duration<double> length) {
 
 int main(int argc, char** argv) {
   using namespace quendarilo::platform;
+  using namespace quendarilo::audio;
   const double seconds = argc > 1 ? std::atof(argv[1]) : 10;
   const auto length = std::chrono::duration<double>(seconds);
 
@@ -55,7 +56,7 @@ int main(int argc, char** argv) {
   RealClock clock;
   auto speaker = openSpeaker(clock);
   std::filesystem::remove(config);
-  if (dynamic_cast<SilentSpeaker*>(speaker.get()) != nullptr) {
+  if (dynamic_cast<NoTones*>(speaker.get()) != nullptr) {
     std::fprintf(stderr, "bench_audio_speaker: the file device did not open\n");
     return 1;
   }

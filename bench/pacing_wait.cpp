@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "platform/machine.h"
+#include "platform/null_hosts.h"
 #include "platform/real_clock.h"
 
 namespace {

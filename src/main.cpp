@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
   // Sound first: the speaker keeps quiet however it fares, and the terminal is
   // not yet ours if it would print.
   quendarilo::platform::RealClock clock;
-  const std::unique_ptr<quendarilo::platform::ToneSink> speaker = quendarilo::platform::openSpeaker(clock);
+  const std::unique_ptr<quendarilo::platform::ToneSink> speaker = quendarilo::audio::openSpeaker(clock);
 
   const quendarilo::GameOptions options = command.settings.game;
   const auto seed = static_cast<std::uint64_t>(clock.now().count());

@@ -52,10 +52,13 @@ Autopilot::Prompt Autopilot::promptForComputer() const {
   const int page = console.visualPage();
   if (page != boardPage && page != setupPage) return Prompt::None;
   // The die: the roll-off on the setup page, or a turn on the board.
-  if (rowShows(console, page, kPromptRow, "<Press any key>") && rowShows(console, page, kRollRow, "Roll!")) {
+  if (rowShows(console, page, kPromptRow, kPressAnyKeyPrompt) && rowShows(console, page, kRollRow, "Roll!")) {
     return Prompt::Die;
   }
-  if (page == boardPage && rowShows(console, page, kPromptRow, "Enter to move>")) return Prompt::Choice;
+  const auto choiceShown = [&] {
+    return rowShows(console, page, kPromptRow, kChoosePrompt) || rowShows(console, page, kPromptRow, kMovePrompt);
+  };
+  if (page == boardPage && choiceShown()) return Prompt::Choice;
   return Prompt::None;
 }
 

@@ -10,7 +10,7 @@ namespace quendarilo {
 void Game::rollOff() {
   machine.selectPages(setupPage, setupPage);
   machine.clearPage();
-  machine.setColor(7);
+  machine.setColor(LightGrey);
   state.msgRow = 16;
   state.msg = "Roll the DICE to see who goes first!";
   showCentred();
@@ -31,12 +31,12 @@ void Game::rollOff() {
   }
   machine.printNewline();
 
-  machine.setColor(7);
+  machine.setColor(LightGrey);
   machine.locate(23, 4);
   machine.printText("Looks like ");
-  machine.setColor(16 + state.seatColour[state.firstSeat]);
+  machine.setColor(state.seatColour[state.firstSeat] + kBlink);
   machine.printText(state.seatName[state.firstSeat]);
-  machine.setColor(7);
+  machine.setColor(LightGrey);
   machine.printText(" will go first!");
   machine.printNewline();
   state.pauseCount = 1500;

@@ -12,7 +12,7 @@ namespace {
 
 constexpr std::size_t kMaxNameLength = 8;
 constexpr int kMessageRow = 20;
-constexpr int kBlinkingGrey = 23;
+constexpr int kBlinkingGrey = LightGrey + kBlink;
 constexpr long kErrorPauseUnits = 800;
 // A name is typed from column 10 of a box whose right border is column 34. The
 // field stops one short of the border, so neither the letters nor the cursor
@@ -69,7 +69,7 @@ void Game::newGameRestart() {
 
   machine.selectPages(coverPage, boardPage);
   machine.clearPage();
-  machine.setColor(31);
+  machine.setColor(White + kBlink);
   state.msgRow = 13;
   state.msg = "One moment please...";
   showCentred();
@@ -92,10 +92,10 @@ void Game::newGameRestart() {
 }
 
 void Game::askPlayerCount() {
-  machine.setColor(2, 0);
+  machine.setColor(Green, Black);
   FrameParams frame{.screenWidth = 40, .width = 28, .height = 5};
   drawCentredFrame(frame);
-  machine.setColor(15);
+  machine.setColor(White);
   machine.locate(13, 9);
   machine.printText("How many PLAYERS  (2-4)?");
   machine.selectPages(setupPage, setupPage);
@@ -111,7 +111,7 @@ void Game::askPlayerNames() {
   machine.clearPage();
   machine.selectPages(setupPage, coverPage);
 
-  machine.setColor(15, 0);
+  machine.setColor(White, Black);
   FrameParams frame{.screenWidth = 40, .width = 28, .height = 7};
   drawCentredFrame(frame);
   machine.selectPages(setupPage, setupPage);
@@ -135,7 +135,7 @@ void Game::askPlayerNames() {
       machine.printText(std::string(24, ' '));
       machine.locate(kMessageRow, 5);
       machine.printText(std::string(35, ' '));
-      machine.setColor(7);
+      machine.setColor(LightGrey);
       machine.locate(14, 9);
       name = machine.inputLine(">", kNameFieldLength);
 

@@ -9,10 +9,6 @@
 
 namespace quendarilo {
 
-namespace {
-const std::string kBlankLine(35, ' ');
-}  // namespace
-
 void Game::turnCycle() {
   while (state.gameOver == 0) {
     for (state.curSeat = 1; state.curSeat <= state.seatCount; ++state.curSeat) {
@@ -49,20 +45,20 @@ void Game::rollDie() {
   const int colour = state.seatColour[state.curSeat];
   const std::string& name = state.seatName[state.curSeat];
 
-  machine.locate(kRollRow, 3);
-  machine.printText(kBlankLine);
+  machine.locate(kRollRow, kStatusColumn);
+  machine.printText(kBlankStatusLine);
   machine.setColor(colour);
   machine.locate(kRollRow, 13);
   machine.printText(name + "'S");
-  machine.setColor(7);
+  machine.setColor(LightGrey);
   machine.locate(kRollRow, 23);
   machine.printText("  Roll!");
 
-  machine.locate(kPromptRow, 3);
-  machine.printText(kBlankLine);
-  machine.setColor(7);
+  machine.locate(kPromptRow, kStatusColumn);
+  machine.printText(kBlankStatusLine);
+  machine.setColor(LightGrey);
   state.msgRow = kPromptRow;
-  state.msg = "<Press any key>";
+  state.msg = kPressAnyKeyPrompt;
   showCentred();
 
   // The die spins until a key arrives; the value drawn in that pass is kept.
@@ -75,16 +71,16 @@ void Game::rollDie() {
   playDiceSound();
   state.rolledSix = state.dieValue == 6 ? 1 : 0;
 
-  machine.setColor(std::nullopt, 0);
-  machine.locate(kPromptRow, 3);
-  machine.printText(kBlankLine);
-  machine.locate(kRollRow, 3);
-  machine.printText(kBlankLine);
+  machine.setColor(std::nullopt, Black);
+  machine.locate(kPromptRow, kStatusColumn);
+  machine.printText(kBlankStatusLine);
+  machine.locate(kRollRow, kStatusColumn);
+  machine.printText(kBlankStatusLine);
 
   machine.setColor(colour);
   machine.locate(kRollRow, 11);
   machine.printText(name);
-  machine.setColor(7);
+  machine.setColor(LightGrey);
   machine.locate(kRollRow, 19);
   machine.printText(" Rolled a  ");
   machine.setColor(colour);
@@ -101,9 +97,9 @@ void Game::selectMove() {
   for (int marble = 1; marble <= kMarbles; ++marble) state.movableCount += state.marbleMovable[marble];
 
   if (state.movableCount == 0) {
-    machine.setColor(7, 0);
-    machine.locate(kPromptRow, 3);
-    machine.printText(kBlankLine);
+    machine.setColor(LightGrey, Black);
+    machine.locate(kPromptRow, kStatusColumn);
+    machine.printText(kBlankStatusLine);
     state.msgRow = kPromptRow;
     state.msg = "You have no possible move!";
     showCentred();

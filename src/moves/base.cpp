@@ -7,9 +7,7 @@
 namespace quendarilo {
 
 namespace {
-constexpr long kStepPauseUnits = 100;
-const std::string kMarble = charText(kMarbleChar);
-const std::string kBlock(1, static_cast<char>(kBlockChar));
+const std::string kBlock = charText(kBlockChar);
 }  // namespace
 
 void Game::moveOutOfBase() {
@@ -21,13 +19,13 @@ void Game::moveOutOfBase() {
   locateCell(state.baseCell[seat][marble]);
   state.pauseCount = kStepPauseUnits;
   pause();
-  machine.setColor(0);
+  machine.setColor(Black);
   machine.printText(kBlock);
   locateCell(state.startSquare[seat]);
   state.pauseCount = kStepPauseUnits;
   pause();
   machine.setColor(state.seatColour[seat]);
-  machine.printText(kMarble);
+  machine.printText(kMarbleText);
   playStepSound();
 }
 
@@ -43,7 +41,7 @@ void Game::checkCapture() {
       state.marblePos[other][marble] = base;
       machine.locate(state.cellScreen[base][1], state.cellScreen[base][2]);
       machine.setColor(state.seatColour[other]);
-      machine.printText(kMarble);
+      machine.printText(kMarbleText);
       // A move captures at most one marble.
       return;
     }

@@ -10,10 +10,8 @@ namespace quendarilo {
 
 namespace {
 
-constexpr long kStepPauseUnits = 100;
-constexpr int kHoleColour = 7;
+constexpr int kHoleColour = LightGrey;
 constexpr int kStartMark = 's';
-const std::string kMarble = charText(kMarbleChar);
 
 // One walk of dieValue steps; `advance` turns the marble's cell into the next one.
 void walk(Game& game, const std::function<int(int)>& advance) {
@@ -38,8 +36,8 @@ void walk(Game& game, const std::function<int(int)>& advance) {
     state.underChar = machine.readCellChar(state.cellScreen[cell][1], state.cellScreen[cell][2]);
     state.pauseCount = kStepPauseUnits;
     game.pause();
-    machine.setColor(state.seatColour[seat], 0);
-    machine.printText(kMarble);
+    machine.setColor(state.seatColour[seat], Black);
+    machine.printText(kMarbleText);
     game.playStepSound();
   }
 }
@@ -77,7 +75,7 @@ void Game::restoreLeftCell(int step) {
       return;
     }
   }
-  machine.printText(kMarble);
+  machine.printText(kMarbleText);
 }
 
 }  // namespace quendarilo

@@ -14,8 +14,8 @@ Console::Console() { setTextMode(); }
 void Console::setTextMode() {
   activePage_ = 0;
   visualPage_ = 0;
-  foreground_ = 7;
-  background_ = 0;
+  foreground_ = LightGrey;
+  background_ = Black;
   cursorRow_ = 1;
   cursorColumn_ = 1;
 }

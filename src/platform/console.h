@@ -20,6 +20,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/colours.h"
+
 namespace quendarilo::platform {
 
 inline constexpr int kRows = 25;
@@ -30,7 +32,7 @@ inline constexpr int kScrollRows = 24;
 // Attribute byte: foreground in bits 0..3, background in bits 4..6, blink in bit 7.
 constexpr std::uint8_t makeAttr(int foreground, int background) {
   return static_cast<std::uint8_t>((foreground & 0x0F) | ((background & 0x07) << 4) |
-                                   ((foreground & 0x10) != 0 ? 0x80 : 0));
+                                   ((foreground & kBlink) != 0 ? 0x80 : 0));
 }
 constexpr int attrForeground(std::uint8_t attr) { return attr & 0x0F; }
 constexpr int attrBackground(std::uint8_t attr) { return (attr >> 4) & 0x07; }
@@ -38,7 +40,7 @@ constexpr bool attrBlinks(std::uint8_t attr) { return (attr & 0x80) != 0; }
 
 struct Cell {
   std::uint8_t code = ' ';
-  std::uint8_t attr = makeAttr(7, 0);
+  std::uint8_t attr = makeAttr(LightGrey, Black);
   friend bool operator==(const Cell&, const Cell&) = default;
 };
 
@@ -101,9 +103,9 @@ class Console {
   int visualPage_ = 0;
   int cursorRow_ = 1;
   int cursorColumn_ = 1;
-  int foreground_ = 7;
-  int background_ = 0;
-  int border_ = 0;
+  int foreground_ = LightGrey;
+  int background_ = Black;
+  int border_ = Black;
   bool cursorVisible_ = false;
   std::uint64_t changes_ = 0;
   std::uint64_t scrolls_ = 0;

@@ -7,18 +7,13 @@
 
 namespace quendarilo {
 
-namespace {
-constexpr int kBlink = 16;
-const std::string kMarble = charText(kMarbleChar);
-}  // namespace
-
 void Game::chooseMarble() {
   const int seat = state.curSeat;
   const auto drawMarble = [&](int colour) {
     const int cell = state.marblePos[seat][state.curMarble];
     machine.locate(state.cellScreen[cell][1], state.cellScreen[cell][2]);
     machine.setColor(colour);
-    machine.printText(kMarble);
+    machine.printText(kMarbleText);
   };
 
   // Keys typed during the die's spin must not choose a marble.
@@ -31,11 +26,11 @@ void Game::chooseMarble() {
     } while (state.marbleMovable[state.curMarble] == 0);
     drawMarble(state.seatColour[seat] + kBlink);
 
-    machine.setColor(7, 0);
-    machine.locate(kPromptRow, 3);
-    machine.printText(std::string(35, ' '));
+    machine.setColor(LightGrey, Black);
+    machine.locate(kPromptRow, kStatusColumn);
+    machine.printText(kBlankStatusLine);
     state.msgRow = kPromptRow;
-    state.msg = state.movableCount > 1 ? "<Spacebar to choose / Enter to move>" : "<Enter to move>";
+    state.msg = state.movableCount > 1 ? kChoosePrompt : kMovePrompt;
     showCentred();
     allKeysOn();
 
@@ -43,8 +38,9 @@ void Game::chooseMarble() {
     while (key != "\r" && key != " ") key = machine.pollKey();
     if (key == "\r") break;
   }
-  machine.locate(kPromptRow, 3);
-  machine.printText(std::string(36, ' '));
+  // One blank more than a status line's, up to the panel's border.
+  machine.locate(kPromptRow, kStatusColumn);
+  machine.printText(kBlankStatusLine + ' ');
 }
 
 }  // namespace quendarilo

@@ -28,12 +28,7 @@ void Game::drawFrame(const FrameParams& frame) {
 }
 
 void Game::drawCentredFrame(FrameParams& frame) {
-  frame.topLeft = 201;
-  frame.topRight = 187;
-  frame.horizontal = 205;
-  frame.vertical = 186;
-  frame.bottomLeft = 200;
-  frame.bottomRight = 188;
+  frame.setGlyphs(platform::kDoubleLineBox);
   frame.top = 13 - frame.height / 2;
   frame.left = frame.screenWidth / 2 + 1 - frame.width / 2;
   drawFrame(frame);

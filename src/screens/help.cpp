@@ -1,10 +1,9 @@
-// The help page and the handlers of F1 to F6.
+// The help page and its key, F1.
 //
 // The help page lives on its own page, drawn in advance and redrawn by every
 // option change, so F1 only flips to it. Handlers never draw on the board
 // page while a game goes on: putting the board back is selecting page 0.
-// Only the help page lets other handlers (F3 to F7) run on top of it; every
-// other handler first switches off each key whose handler could start.
+// Only the help page lets other handlers (F3 to F7) run on top of it.
 #include <string>
 
 #include "screens/keep_message.h"
@@ -33,31 +32,31 @@ void Game::drawHelpPage() {
     } else {
       machine.selectPages(helpPage, boardPage);
     }
-    machine.setColor(5);
+    machine.setColor(Magenta);
     FrameParams frame{.screenWidth = 40, .width = 38, .height = 22};
     drawCentredFrame(frame);
     const int right = frame.left + frame.width - 1;
     for (int row : {4, 21}) {
-      // Tee (204), double line (205), tee (185).
       machine.locate(row, frame.left);
-      machine.printText("\xCC");
-      machine.printText(std::string(static_cast<std::size_t>(frame.width - 2), '\xCD'));
+      machine.printText(charText(platform::kDoubleLeftTee));
+      machine.printText(
+          std::string(static_cast<std::size_t>(frame.width - 2), static_cast<char>(platform::kDoubleHorizontal)));
       machine.locate(row, right);
-      machine.printText("\xB9");
+      machine.printText(charText(platform::kDoubleRightTee));
     }
-    machine.setColor(4);
+    machine.setColor(Red);
     state.msgRow = 3;
     state.msg = "{ H E L P }";
     showCentred();
-    machine.setColor(7);
+    machine.setColor(LightGrey);
     state.msgRow = 22;
-    state.msg = "<< Press any key >>";
+    state.msg = kPageFootHint;
     showCentred();
   }
 
-  const KeyLineColours plain{7, 14, 15};
+  const KeyLineColours plain{LightGrey, Yellow, White};
   // With all sound off the three single switches stay listed, greyed.
-  const KeyLineColours switches = state.soundDisabled == 1 ? KeyLineColours{8, 8, 8} : plain;
+  const KeyLineColours switches = state.soundDisabled == 1 ? KeyLineColours{DarkGrey, DarkGrey, DarkGrey} : plain;
 
   const auto keyLine = [this](int row, const char* key, const char* description, KeyLineColours colours) {
     machine.locate(row, kKeyColumn);
@@ -110,93 +109,5 @@ void Game::onHelpKey() {
   state.helpShowing = 0;
   screenKeysOn();
 }
-
-void Game::showQuestionPage(int frameColour, int frameWidth, const char* question) {
-  // Drawn while the board stays in view, then shown whole.
-  machine.selectPages(dialogPage, boardPage);
-  machine.setColor(frameColour, 0);
-  FrameParams frame{.screenWidth = 40, .width = frameWidth, .height = 5};
-  drawCentredFrame(frame);
-  machine.setColor(15, 0);
-  state.msgRow = 13;
-  state.msg = question;
-  showCentred();
-  machine.selectPages(dialogPage, dialogPage);
-}
-
-void Game::onNewGameKey() {
-  KeepMessage keep(state);
-  allKeysOff();
-  showQuestionPage(1, 28, "Start a new game  (Y/N)?");
-  const std::string answer = waitYesNo();
-  machine.clearPage();
-  if (isYes(answer)) {
-    // The board is wiped behind the blank question page, then the whole
-    // interrupted game is abandoned for a fresh setup.
-    machine.selectPages(boardPage, dialogPage);
-    machine.clearPage();
-    machine.selectPages(boardPage, boardPage);
-    throw NewGameRequested{};
-  }
-  machine.selectPages(boardPage, boardPage);
-  allKeysOn();
-}
-
-void Game::onSoundKey() {
-  machine.functionKeyOff(7);
-  if (state.helpShowing == 0) {
-    allKeysOff();
-  } else {
-    soundKeysOff();
-  }
-  if (state.soundDisabled == 0) {
-    state.soundDisabled = 1;
-    optionKeysOff();
-  } else {
-    state.soundDisabled = 0;
-    optionKeysOn();
-  }
-  drawHelpPage();
-  // While all sound is off the three single switches stay off.
-  if (state.soundDisabled == 0) {
-    if (state.helpShowing == 0) {
-      allKeysOn();
-    } else {
-      soundKeysOn();
-    }
-  } else {
-    if (state.helpShowing == 0) {
-      screenKeysAndF3On();
-    } else {
-      machine.functionKeyOn(3);
-    }
-  }
-  machine.functionKeyOn(7);
-}
-
-namespace {
-// F4 to F6 differ only in the option they flip.
-void flipOption(Game& game, int GameState::*option) {
-  game.machine.functionKeyOff(7);
-  if (game.state.helpShowing == 0) {
-    game.allKeysOff();
-  } else {
-    game.soundKeysOff();
-  }
-  game.state.*option = game.state.*option == 0 ? 1 : 0;
-  game.drawHelpPage();
-  // Unlike F3 this does not look at soundDisabled.
-  if (game.state.helpShowing == 0) {
-    game.allKeysOn();
-  } else {
-    game.soundKeysOn();
-  }
-  game.machine.functionKeyOn(7);
-}
-}  // namespace
-
-void Game::onDiceSoundKey() { flipOption(*this, &GameState::diceSoundOff); }
-void Game::onMarbleSoundKey() { flipOption(*this, &GameState::marbleSoundOff); }
-void Game::onErrorSoundKey() { flipOption(*this, &GameState::errorSoundOff); }
 
 }  // namespace quendarilo

@@ -14,62 +14,62 @@ struct InstructionEntry {
   std::string_view text;
 };
 
-// One entry a row, page after page. Colour 6 on the brown panel shows
-// nothing; those rows are spacers.
+// One entry a row, page after page. Brown on the brown panel shows nothing;
+// those rows are spacers.
 // clang-format off
 constexpr std::array<InstructionEntry, 52> kInstructionEntries{{
-    {15, "       { INSTRUCTIONS }       "},
-    {6, "                              "},
-    {6, "                              "},
-    {9, "SUMMARY :                     "},
-    {6, "                              "},
-    {0, "  This game allows 2 to 4     "},
-    {0, "players to make the race from "},
-    {0, "BASE to HOME.                 "},
-    {0, "                              "},
-    {0, "                              "},
-    {9, "OBJECTIVE :                   "},
-    {6, "                              "},
-    {0, "  You must get all four of    "},
-    {0, "your marbles from your base,  "},
-    {0, "around the board and into your"},
-    {0, "home.  The winner of the game "},
-    {0, "is the first player to get all"},
-    {0, "four of her/his marbles into  "},
-    {0, "her/his home.                 "},
-    {9, "RULES :                       "},
-    {6, "                              "},
-    {6, "                              "},
-    {0, "  1) A marble may be moved out"},
-    {0, "  of it's base only when a (1)"},
-    {0, "  or a (6) is rolled. The mar-"},
-    {0, "  ble will be placed on that  "},
-    {0, "  players start space.        "},
-    {6, "                              "},
-    {0, "  2) Movement around the board"},
-    {0, "  is in a clockwise direction."},
-    {6, "                              "},
-    {0, "  3) If a (6) is rolled and   "},
-    {0, "  you are able to move a mar- "},
-    {0, "  ble, then a second roll is  "},
-    {0, "  given.                      "},
-    {9, "RULES :                       "},
-    {6, "                              "},
-    {6, "                              "},
-    {0, "  4) If you have no possible  "},
-    {0, "  move then your turn is skip-"},
-    {0, "  ped.                        "},
-    {6, "                              "},
-    {0, "  5) You may not pass your own"},
-    {0, "  marble on the playing board."},
-    {6, "                              "},
-    {0, "  6) When one player's marble "},
-    {0, "  lands by exact count on an- "},
-    {0, "  other player's marble, then "},
-    {0, "  the marble that was there is"},
-    {0, "  placed back in it's base po-"},
-    {0, "  sition and the new marble   "},
-    {0, "  remains."},
+    {White, "       { INSTRUCTIONS }       "},
+    {Brown, "                              "},
+    {Brown, "                              "},
+    {LightBlue, "SUMMARY :                     "},
+    {Brown, "                              "},
+    {Black, "  This game allows 2 to 4     "},
+    {Black, "players to make the race from "},
+    {Black, "BASE to HOME.                 "},
+    {Black, "                              "},
+    {Black, "                              "},
+    {LightBlue, "OBJECTIVE :                   "},
+    {Brown, "                              "},
+    {Black, "  You must get all four of    "},
+    {Black, "your marbles from your base,  "},
+    {Black, "around the board and into your"},
+    {Black, "home.  The winner of the game "},
+    {Black, "is the first player to get all"},
+    {Black, "four of her/his marbles into  "},
+    {Black, "her/his home.                 "},
+    {LightBlue, "RULES :                       "},
+    {Brown, "                              "},
+    {Brown, "                              "},
+    {Black, "  1) A marble may be moved out"},
+    {Black, "  of it's base only when a (1)"},
+    {Black, "  or a (6) is rolled. The mar-"},
+    {Black, "  ble will be placed on that  "},
+    {Black, "  players start space.        "},
+    {Brown, "                              "},
+    {Black, "  2) Movement around the board"},
+    {Black, "  is in a clockwise direction."},
+    {Brown, "                              "},
+    {Black, "  3) If a (6) is rolled and   "},
+    {Black, "  you are able to move a mar- "},
+    {Black, "  ble, then a second roll is  "},
+    {Black, "  given.                      "},
+    {LightBlue, "RULES :                       "},
+    {Brown, "                              "},
+    {Brown, "                              "},
+    {Black, "  4) If you have no possible  "},
+    {Black, "  move then your turn is skip-"},
+    {Black, "  ped.                        "},
+    {Brown, "                              "},
+    {Black, "  5) You may not pass your own"},
+    {Black, "  marble on the playing board."},
+    {Brown, "                              "},
+    {Black, "  6) When one player's marble "},
+    {Black, "  lands by exact count on an- "},
+    {Black, "  other player's marble, then "},
+    {Black, "  the marble that was there is"},
+    {Black, "  placed back in it's base po-"},
+    {Black, "  sition and the new marble   "},
+    {Black, "  remains."},
 }};
 // clang-format on
 
@@ -85,8 +85,8 @@ constexpr std::array<InstructionPage, 3> kInstructionPages{{
     {firstInstructionPage + 2, 4, 20},
 }};
 
-constexpr int kPageColour = 1;
-constexpr int kPanelColour = 6;
+constexpr int kPageColour = Blue;
+constexpr int kPanelColour = Brown;
 constexpr int kTextColumn = 7;
 constexpr std::string_view kEscape = "\x1b";
 
@@ -98,9 +98,9 @@ void Game::buildInstructionPages() {
     machine.selectPages(page.page, coverPage);
     machine.setColor(std::nullopt, kPageColour);
     machine.clearPage();
-    machine.setColor(0);
+    machine.setColor(Black);
     machine.locate(25, 11);
-    machine.printText("<< Press any key >>");
+    machine.printText(kPageFootHint);
     drawInstructionPanel();
     for (int row = page.firstRow; row <= page.lastRow; ++row) {
       const InstructionEntry& line = kInstructionEntries.at(entry++);
@@ -113,7 +113,7 @@ void Game::buildInstructionPages() {
 
 void Game::drawInstructionPanel() {
   // The shadow: one column to the left and one row below the panel.
-  machine.setColor(std::nullopt, 0);
+  machine.setColor(std::nullopt, Black);
   for (int row = 3; row <= 22; ++row) {
     machine.locate(row, 4);
     machine.printText(" ");
@@ -129,17 +129,9 @@ void Game::drawInstructionPanel() {
       machine.printText(" ");
     }
   }
-  FrameParams panel{.width = 34,
-                    .height = 21,
-                    .top = 2,
-                    .left = 5,
-                    .topLeft = 213,
-                    .topRight = 184,
-                    .horizontal = 205,
-                    .vertical = 179,
-                    .bottomLeft = 212,
-                    .bottomRight = 190};
-  machine.setColor(15);
+  FrameParams panel{.width = 34, .height = 21, .top = 2, .left = 5};
+  panel.setGlyphs(platform::kPanelBox);
+  machine.setColor(White);
   drawFrame(panel);
 }
 
@@ -167,7 +159,7 @@ void Game::onInstructionsKey() {
   }
   machine.selectPages(fromHelp ? helpPage : boardPage, fromHelp ? helpPage : boardPage);
   machine.functionKeyOn(7);
-  machine.setColor(std::nullopt, std::nullopt, 0);
+  machine.setColor(std::nullopt, std::nullopt, Black);
 }
 
 }  // namespace quendarilo

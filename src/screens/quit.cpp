@@ -24,23 +24,23 @@ struct NoticeLine {
 // Lines with no text keep their slots in the notice and show nothing. The
 // address block is 22 characters a line so it starts in one column.
 constexpr std::array<NoticeLine, 14> kClosingNotice{{
-    {14, 4, "Q U E N D A R I L O"},
-    {7, 6, ""},
-    {7, 8, ""},
-    {7, 10, "Version 1.0  December 2026"},
-    {7, 11, ""},
-    {7, 12, ""},
-    {7, 13, ""},
-    {7, 14, ""},
-    {7, 15, ""},
-    {7, 17, "Please write to:\t     "},
-    {7, 19, "Dorn V. Hale          "},
-    {7, 20, "12 Larkspur Row       "},
-    {7, 21, "Eastbridge 40471      "},
-    {15, 23, " << Press any key >> "},
+    {Yellow, 4, "Q U E N D A R I L O"},
+    {LightGrey, 6, ""},
+    {LightGrey, 8, ""},
+    {LightGrey, 10, "Version 1.0  December 2026"},
+    {LightGrey, 11, ""},
+    {LightGrey, 12, ""},
+    {LightGrey, 13, ""},
+    {LightGrey, 14, ""},
+    {LightGrey, 15, ""},
+    {LightGrey, 17, "Please write to:\t     "},
+    {LightGrey, 19, "Dorn V. Hale          "},
+    {LightGrey, 20, "12 Larkspur Row       "},
+    {LightGrey, 21, "Eastbridge 40471      "},
+    {White, 23, " << Press any key >> "},
 }};
 
-constexpr std::array<int, 5> kThankYouColours{5, 4, 3, 2, 1};
+constexpr std::array<int, 5> kThankYouColours{Magenta, Red, Cyan, Green, Blue};
 
 }  // namespace
 
@@ -48,15 +48,15 @@ void Game::askQuit() {
   KeepMessage keep(state);
   allKeysOff();
   if (state.afterGame == 0) {
-    showQuestionPage(4, 16, "Quit  (Y/N)?");
+    showQuestionPage(Red, 16, "Quit  (Y/N)?");
   } else {
-    machine.setColor(7, 0);
-    machine.locate(2, 22);
-    machine.printText("F1-HELP  F10-QUIT");
+    machine.setColor(LightGrey, Black);
+    machine.locate(kKeyHintRow, kKeyHintColumn);
+    machine.printText(kKeyHint);
     FrameParams frame{.width = 20, .height = 3, .top = 17, .left = 20};
-    machine.setColor(3);
+    machine.setColor(Cyan);
     drawFrame(frame);
-    machine.setColor(15, 0);
+    machine.setColor(White, Black);
     machine.locate(18, 24);
     machine.printText("Quit  (Y/N)?");
   }
@@ -79,10 +79,10 @@ void Game::askQuit() {
   machine.clearPage();
   bool firstPass = true;
   for (int colour : kThankYouColours) {
-    machine.setColor(colour, 0);
+    machine.setColor(colour, Black);
     FrameParams frame{.screenWidth = 80, .width = 54, .height = 5};
     drawCentredFrame(frame);
-    machine.setColor(15, 0);
+    machine.setColor(White, Black);
     state.msgRow = 13;
     state.msg = "T h a n k    y o u    f o r    p l a y i n g !";
     showCentredWide();
@@ -99,7 +99,7 @@ void Game::askQuit() {
 
 void Game::showClosingNotice() {
   machine.selectPages(0, 1);
-  machine.setColor(5);
+  machine.setColor(Magenta);
   FrameParams frame{.screenWidth = 80, .width = 80, .height = 22};
   drawCentredFrame(frame);
   // The thank-you box stays up a moment longer while the notice is drawn.

@@ -14,7 +14,7 @@ namespace quendarilo {
 
 namespace {
 
-constexpr int kTitleColour = 14;
+constexpr int kTitleColour = Yellow;
 constexpr int kTitleRow = 10;
 constexpr int kRiseColumn = 20;
 constexpr int kMaxTitleLength = 20;
@@ -109,19 +109,20 @@ constexpr CreditStep clear() { return {CreditStep::Kind::Clear}; }
 // The credits: each name rises from the bottom row and scrolls up out of
 // view before the next; the last line stands alone.
 constexpr CreditStep kCredits[] = {
-    colour(7), pause(kLongPause / 2 + 1), line(15, 17, "by"), colour(2), line(17, 19, "BRINDLE WORKS"), colour(7),
+    colour(LightGrey), pause(kLongPause / 2 + 1), line(15, 17, "by"), colour(Green), line(17, 19, "BRINDLE WORKS"),
+    colour(LightGrey),
 
-    pause(kLongPause), scroll(3), pause(kCreditPause), line(24, 17, "Written by"), pause(kCreditPause), colour(1),
-    scroll(2), pause(kCreditPause), line(24, 19, "Dorn V. Hale"), colour(7), riseTenRows(),
+    pause(kLongPause), scroll(3), pause(kCreditPause), line(24, 17, "Written by"), pause(kCreditPause), colour(Blue),
+    scroll(2), pause(kCreditPause), line(24, 19, "Dorn V. Hale"), colour(LightGrey), riseTenRows(),
 
-    pause(kLongPause), put(24, 17, "Music by "), colour(14), text("KESTREL SOUND"), newline(), colour(7),
-    pause(kCreditPause), scroll(2), pause(kCreditPause), put(24, 19, "with "), colour(1), text("Mira Tallow"),
-    newline(), colour(7), riseTenRows(),
+    pause(kLongPause), put(24, 17, "Music by "), colour(Yellow), text("KESTREL SOUND"), newline(), colour(LightGrey),
+    pause(kCreditPause), scroll(2), pause(kCreditPause), put(24, 19, "with "), colour(Blue), text("Mira Tallow"),
+    newline(), colour(LightGrey), riseTenRows(),
 
-    pause(kLongPause), line(24, 17, "Assisted by"), colour(5), pause(kCreditPause), scroll(2), pause(kCreditPause),
-    line(24, 19, "Edda P. Varnum-Hale"), colour(7), riseTenRows(),
+    pause(kLongPause), line(24, 17, "Assisted by"), colour(Magenta), pause(kCreditPause), scroll(2),
+    pause(kCreditPause), line(24, 19, "Edda P. Varnum-Hale"), colour(LightGrey), riseTenRows(),
 
-    pause(kLongPause), clear(), colour(7), line(10, 14, "May the best player win!"),
+    pause(kLongPause), clear(), colour(LightGrey), line(10, 14, "May the best player win!"),
 
     pause(kLongPause), clear(),
 };

@@ -57,15 +57,15 @@ void Game::updateStandings() {
 }
 
 void Game::drawStandingsBox() {
-  machine.setColor(3);
+  machine.setColor(Cyan);
   // The double-line characters are a frame's defaults.
   drawFrame(FrameParams{.width = 20, .height = 11, .top = 5, .left = 20});
-  machine.setColor(3);
+  machine.setColor(Cyan);
   machine.locate(5, 23);
   machine.printText(" {");
-  machine.setColor(15);
+  machine.setColor(White);
   machine.printText(" Standings");
-  machine.setColor(3);
+  machine.setColor(Cyan);
   machine.printText(" } ");
 }
 

@@ -27,10 +27,10 @@ struct HomeFrame {
 // The colours equal the seat colours but are fixed: the frames are part of
 // the board's picture, not of the seats.
 constexpr HomeFrame kHomeFrames[] = {
-    {1, true, 4, 8, 9, 11, 8, 10},
-    {2, false, 12, 16, 9, 11, 10, 12},
-    {4, true, 12, 16, 9, 11, 12, 10},
-    {5, false, 4, 8, 9, 11, 10, 8},
+    {Blue, true, 4, 8, 9, 11, 8, 10},
+    {Green, false, 12, 16, 9, 11, 10, 12},
+    {Red, true, 12, 16, 9, 11, 12, 10},
+    {Magenta, false, 4, 8, 9, 11, 10, 8},
 };
 
 constexpr int kStatusDividerRow = 22;
@@ -46,29 +46,21 @@ void Game::drawBoard() {
   assert(state.seatCount <= kSeats && state.marbleCount <= kMarbles);
   GameState& s = state;
 
-  machine.setColor(std::nullopt, 0);
+  machine.setColor(std::nullopt, Black);
   machine.clearPage();
-  machine.setColor(7, 0);
+  machine.setColor(LightGrey, Black);
 
-  FrameParams boardFrame{.width = 19,
-                         .height = 19,
-                         .top = 1,
-                         .left = 1,
-                         .topLeft = 218,
-                         .topRight = 191,
-                         .horizontal = 196,
-                         .vertical = 179,
-                         .bottomLeft = 192,
-                         .bottomRight = 217};
+  FrameParams boardFrame{.width = 19, .height = 19, .top = 1, .left = 1};
+  boardFrame.setGlyphs(platform::kSingleLineBox);
   drawFrame(boardFrame);
 
-  machine.setColor(8, 0);
+  machine.setColor(DarkGrey, Black);
   for (int row = kBoardFieldFirst; row <= kBoardFieldLast; ++row) {
     for (int column = kBoardFieldFirst; column <= kBoardFieldLast; ++column) printCharAt(row, column, kBlockChar);
   }
 
   // Every cell first shows as an empty hole.
-  machine.setColor(7, 0);
+  machine.setColor(LightGrey, Black);
   for (int cell = 1; cell <= kCells; ++cell) {
     const board::GridPlace place = board::kCellCoordinateTable[static_cast<std::size_t>(cell - 1)];
     s.cellScreen[cell][1] = place.row + board::kGridToScreen;
@@ -84,7 +76,7 @@ void Game::drawBoard() {
       const int cell = board::kBaseCellTable[next++];
       s.baseCell[seat][marble] = cell;
       s.marblePos[seat][marble] = cell;
-      machine.setColor(s.seatColour[seat], 0);
+      machine.setColor(s.seatColour[seat], Black);
       printCharAt(s.cellScreen[cell][1], s.cellScreen[cell][2], kMarbleChar);
     }
   }
@@ -98,13 +90,13 @@ void Game::drawBoard() {
   for (int seat = 1; seat <= kSeats; ++seat) s.entrySquare[seat] = board::kEntrySquareTable[seat - 1];
   for (int seat = 1; seat <= kSeats; ++seat) {
     const int cell = s.startSquare[seat];
-    machine.setColor(s.seatColour[seat], 0);
+    machine.setColor(s.seatColour[seat], Black);
     printCharAt(s.cellScreen[cell][1], s.cellScreen[cell][2], 's');
     s.lastMarble[seat] = 1;
   }
 
   for (const HomeFrame& frame : kHomeFrames) {
-    machine.setColor(frame.colour, 0);
+    machine.setColor(frame.colour, Black);
     for (int along = frame.first; along <= frame.last; ++along) {
       if (frame.vertical) {
         printCharAt(along, frame.sideA, kBlockChar);
@@ -117,18 +109,18 @@ void Game::drawBoard() {
     printCharAt(frame.closingRow, frame.closingColumn, kBlockChar);
   }
 
-  machine.setColor(6, 0);
+  machine.setColor(Brown, Black);
   FrameParams statusPanel{.width = 39, .height = 5, .top = 20, .left = 1};
   drawFrame(statusPanel);
-  printCharAt(kStatusDividerRow, 1, 199);
-  for (int column = 2; column <= 38; ++column) printCharAt(kStatusDividerRow, column, 196);
-  printCharAt(kStatusDividerRow, 39, 182);
+  printCharAt(kStatusDividerRow, 1, platform::kDoubleLeftTeeSingleBar);
+  for (int column = 2; column <= 38; ++column) printCharAt(kStatusDividerRow, column, platform::kLineHorizontal);
+  printCharAt(kStatusDividerRow, 39, platform::kDoubleRightTeeSingleBar);
 
-  machine.setColor(7, 0);
-  machine.locate(2, 22);
-  machine.printText("F1-HELP  F10-QUIT");
+  machine.setColor(LightGrey, Black);
+  machine.locate(kKeyHintRow, kKeyHintColumn);
+  machine.printText(kKeyHint);
 
-  machine.setColor(3, 0);
+  machine.setColor(Cyan, Black);
   FrameParams keyHintBox{.width = 20, .height = 3, .top = 1, .left = 20};
   drawFrame(keyHintBox);
 }

@@ -5,6 +5,8 @@
 
 #include <array>
 
+#include "platform/colours.h"
+
 namespace quendarilo::board {
 
 // A place on the 15 x 15 board grid; the screen is two rows and two columns
@@ -16,7 +18,7 @@ struct GridPlace {
 inline constexpr int kGridToScreen = 2;
 
 // Seat colours in seat order: blue, green, red, magenta.
-inline constexpr std::array<int, 4> kColourTable{1, 2, 4, 5};
+inline constexpr std::array<int, 4> kColourTable{platform::Blue, platform::Green, platform::Red, platform::Magenta};
 
 // Grid place of every cell, in cell order 1..89.
 // clang-format off

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "platform/cp437.h"
 #include "platform/machine.h"
 #include "platform/unwind.h"
 #include "state/game_state.h"
@@ -25,16 +26,27 @@ struct FrameParams {
   int height = 0;
   int top = 1;
   int left = 1;
-  int topLeft = 201;
-  int topRight = 187;
-  int horizontal = 205;
-  int vertical = 186;
-  int bottomLeft = 200;
-  int bottomRight = 188;
+  // Double lines unless the caller picks another style.
+  int topLeft = platform::kDoubleLineBox.topLeft;
+  int topRight = platform::kDoubleLineBox.topRight;
+  int horizontal = platform::kDoubleLineBox.horizontal;
+  int vertical = platform::kDoubleLineBox.vertical;
+  int bottomLeft = platform::kDoubleLineBox.bottomLeft;
+  int bottomRight = platform::kDoubleLineBox.bottomRight;
+
+  void setGlyphs(const platform::BoxGlyphs& style) {
+    topLeft = style.topLeft;
+    topRight = style.topRight;
+    horizontal = style.horizontal;
+    vertical = style.vertical;
+    bottomLeft = style.bottomLeft;
+    bottomRight = style.bottomRight;
+  }
 };
 
 // One character code as a text for printText.
 inline std::string charText(int code) { return std::string(1, static_cast<char>(code)); }
+inline const std::string kMarbleText = charText(kMarbleChar);
 
 // The answer of waitYesNo that means yes; every question reads it the same way.
 inline bool isYes(const std::string& answer) { return answer == "Y" || answer == "y"; }
@@ -108,7 +120,8 @@ class Game {
   void drawFrame(const FrameParams& frame);
   void drawCentredFrame(FrameParams& frame);
 
-  // Function keys and help (screens/keys.cpp, screens/help.cpp).
+  // Function keys (screens/keys.cpp), the help page (screens/help.cpp), the
+  // questions' page (screens/question.cpp) and the menu's handlers (screens/menu.cpp).
   void installKeyTraps();
   void allKeysOn();
   void allKeysOff();

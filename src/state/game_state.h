@@ -5,8 +5,16 @@
 
 #include <array>
 #include <string>
+#include <string_view>
+
+#include "platform/colours.h"
+#include "platform/cp437.h"
 
 namespace quendarilo {
+
+// The palette's colours by name, on every screen of the game.
+using enum platform::Colour;
+using platform::kBlink;
 
 inline constexpr int kSeats = 4;
 inline constexpr int kMarbles = 4;
@@ -14,8 +22,8 @@ inline constexpr int kCells = 89;
 inline constexpr int kTrackCells = 56;
 inline constexpr int kLastBaseCell = 72;
 inline constexpr int kCentreCell = 89;
-inline constexpr int kMarbleChar = 254;
-inline constexpr int kBlockChar = 219;
+inline constexpr int kMarbleChar = platform::kSmallSquare;
+inline constexpr int kBlockChar = platform::kFullBlock;
 // The board field inside the board's frame, rows and columns 2..18 of the
 // board page: every cell, and so every marble, stands in it.
 inline constexpr int kBoardFieldFirst = 2;
@@ -24,6 +32,22 @@ inline constexpr int kBoardFieldLast = 18;
 // lines during the roll-off): the roll line and the prompt line.
 inline constexpr int kRollRow = 21;
 inline constexpr int kPromptRow = 23;
+// Either line is blanked from this column before it is rewritten.
+inline constexpr int kStatusColumn = 3;
+inline const std::string kBlankStatusLine(35, ' ');
+// What the prompt line asks for: a key to stop the die, then the marble.
+inline constexpr std::string_view kPressAnyKeyPrompt = "<Press any key>";
+inline constexpr std::string_view kChoosePrompt = "<Spacebar to choose / Enter to move>";
+inline constexpr std::string_view kMovePrompt = "<Enter to move>";
+// The key hint in its box at the top right of the board.
+inline constexpr std::string_view kKeyHint = "F1-HELP  F10-QUIT";
+inline constexpr int kKeyHintRow = 2;
+inline constexpr int kKeyHintColumn = 22;
+// The foot of the help page and of the instruction pages.
+inline constexpr std::string_view kPageFootHint = "<< Press any key >>";
+// Each of the two pauses of a marble step: before it leaves a cell, and
+// before it shows on the next.
+inline constexpr long kStepPauseUnits = 100;
 
 // Display pages.
 inline constexpr int boardPage = 0;

@@ -14,7 +14,13 @@
 
 #include "platform/audio/synth.h"
 
-namespace quendarilo::platform {
+namespace quendarilo::audio {
+
+using platform::Nanos;
+using platform::NoTones;
+using platform::TimeSource;
+using platform::ToneSegment;
+using platform::ToneSink;
 
 namespace {
 
@@ -279,12 +285,12 @@ std::unique_ptr<ToneSink> openSpeaker(TimeSource& clock) {
   // Before anything else of ALSA: the terminal is the game's screen.
   snd_lib_error_set_handler(&ignoreAlsaError);
   std::optional<Device> device = openDefaultDevice();
-  if (!device) return std::make_unique<SilentSpeaker>();
+  if (!device) return std::make_unique<NoTones>();
   try {
     return std::make_unique<AlsaSpeaker>(std::move(*device), clock);
   } catch (const std::system_error&) {
-    return std::make_unique<SilentSpeaker>();  // no thread to write with
+    return std::make_unique<NoTones>();  // no thread to write with
   }
 }
 
-}  // namespace quendarilo::platform
+}  // namespace quendarilo::audio

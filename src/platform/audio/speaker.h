@@ -4,7 +4,7 @@
 // Rules:
 // - openSpeaker never fails and never prints: ALSA's error handler is
 //   silenced before ALSA is touched, and any failure to open or set up the
-//   device gives a SilentSpeaker.
+//   device gives the null tone sink, platform::NoTones.
 // - The clock must be the real monotonic clock: the speaker maps the schedule
 //   onto the device's samples by it. Open the speaker before the terminal.
 // - play() never waits for the device: the game's pace is the machine's
@@ -15,16 +15,10 @@
 #include <memory>
 
 #include "platform/host.h"
+#include "platform/null_hosts.h"
 
-namespace quendarilo::platform {
+namespace quendarilo::audio {
 
-// Consumes nothing and costs nothing; the machine's own schedule keeps time.
-class SilentSpeaker final : public ToneSink {
- public:
-  void play(const ToneSegment&) override {}
-  void stop() override {}
-};
+std::unique_ptr<platform::ToneSink> openSpeaker(platform::TimeSource& clock);
 
-std::unique_ptr<ToneSink> openSpeaker(TimeSource& clock);
-
-}  // namespace quendarilo::platform
+}  // namespace quendarilo::audio

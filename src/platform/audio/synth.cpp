@@ -4,7 +4,10 @@
 #include <cmath>
 #include <vector>
 
-namespace quendarilo::platform {
+namespace quendarilo::audio {
+
+using platform::Nanos;
+using platform::ToneSegment;
 
 namespace {
 
@@ -78,4 +81,4 @@ void SquareSynth::render(std::span<const ToneSegment> segments, std::int64_t fir
   }
 }
 
-}  // namespace quendarilo::platform
+}  // namespace quendarilo::audio

@@ -23,28 +23,28 @@
 
 #include "platform/host.h"
 
-namespace quendarilo::platform {
+namespace quendarilo::audio {
 
 class SquareSynth {
  public:
   static constexpr double kAmplitude = 0.25 * 32767;
-  static constexpr Nanos kRamp = std::chrono::microseconds(1500);
+  static constexpr platform::Nanos kRamp = std::chrono::microseconds(1500);
 
-  SquareSynth(int sampleRate, Nanos origin) : sampleRate_(sampleRate), origin_(origin) {}
+  SquareSynth(int sampleRate, platform::Nanos origin) : sampleRate_(sampleRate), origin_(origin) {}
 
   int sampleRate() const { return sampleRate_; }
-  Nanos origin() const { return origin_; }
+  platform::Nanos origin() const { return origin_; }
   // When sample n sounds.
-  Nanos timeOf(std::int64_t sample) const;
+  platform::Nanos timeOf(std::int64_t sample) const;
   // The first sample that sounds at or after the time.
-  std::int64_t sampleAt(Nanos time) const;
+  std::int64_t sampleAt(platform::Nanos time) const;
 
   // Fills `out` with samples first .. first + out.size() - 1 of the stream.
-  void render(std::span<const ToneSegment> segments, std::int64_t first, std::span<std::int16_t> out) const;
+  void render(std::span<const platform::ToneSegment> segments, std::int64_t first, std::span<std::int16_t> out) const;
 
  private:
   int sampleRate_;
-  Nanos origin_;
+  platform::Nanos origin_;
 };
 
-}  // namespace quendarilo::platform
+}  // namespace quendarilo::audio

@@ -49,11 +49,11 @@ bool isOneOf(const std::array<std::uint8_t, N>& codes, std::uint8_t code) {
   return std::find(codes.begin(), codes.end(), code) != codes.end();
 }
 
-constexpr std::uint8_t kSingleHorizontal = 196;
-constexpr std::uint8_t kDoubleHorizontal = 205;
-constexpr std::uint8_t kFullBlock = 219;
-constexpr std::uint8_t kLeftHalfBlock = 221;
-constexpr std::uint8_t kRightHalfBlock = 222;
+using platform::kDoubleHorizontal;
+using platform::kFullBlock;
+using platform::kLeftHalfBlock;
+using platform::kLineHorizontal;
+using platform::kRightHalfBlock;
 
 // Shapes that differ in outline, not only in colour, and are known to every
 // player; each has the initial of its colour as a stand-in.
@@ -92,7 +92,7 @@ bool continuesVertically(std::uint8_t code) {
 WideCell wideCell(std::uint8_t code) {
   // The stroke of a left side goes next to what lies to its right.
   if (isOneOf(kLeftSide, code)) return {' ', code};
-  if (isOneOf(kSingleToTheRight, code)) return {code, kSingleHorizontal};
+  if (isOneOf(kSingleToTheRight, code)) return {code, kLineHorizontal};
   if (isOneOf(kDoubleToTheRight, code)) return {code, kDoubleHorizontal};
   if (isOneOf(kDoubled, code)) return {code, code};
   // A half block at double width is a full block in its own column.

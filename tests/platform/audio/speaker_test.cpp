@@ -22,12 +22,14 @@
 #include "platform/audio/signal.h"
 #include "platform/machine.h"
 #include "platform/music.h"
+#include "platform/null_hosts.h"
 #include "platform/real_clock.h"
 
 namespace quendarilo::platform {
 namespace {
 
 using namespace std::chrono_literals;
+using audio::openSpeaker;
 using audiotest::findBursts;
 using audiotest::readWav;
 using audiotest::Wav;
@@ -71,7 +73,7 @@ class AlsaConfigured : public ::testing::Test {
   std::unique_ptr<ToneSink> openWavSpeaker() {
     useWavDevice();
     std::unique_ptr<ToneSink> speaker = openSpeaker(clock_);
-    EXPECT_EQ(dynamic_cast<SilentSpeaker*>(speaker.get()), nullptr) << "the file device did not open";
+    EXPECT_EQ(dynamic_cast<NoTones*>(speaker.get()), nullptr) << "the file device did not open";
     return speaker;
   }
 
@@ -220,7 +222,7 @@ TEST_F(SpeakerTest, WithoutADeviceTheSpeakerIsSilentAndSaysNothing) {
     }
     OutputCapture capture(dir_ / "output.txt");
     std::unique_ptr<ToneSink> speaker = openSpeaker(clock_);
-    const bool silent = dynamic_cast<SilentSpeaker*>(speaker.get()) != nullptr;
+    const bool silent = dynamic_cast<NoTones*>(speaker.get()) != nullptr;
     speaker->play({440, clock_.now(), 10ms});
     speaker->stop();
     speaker.reset();

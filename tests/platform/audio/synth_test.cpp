@@ -13,6 +13,7 @@ namespace quendarilo::platform {
 namespace {
 
 using namespace std::chrono_literals;
+using audio::SquareSynth;
 using audiotest::findBursts;
 using audiotest::zeroCrossingHz;
 
