@@ -3,12 +3,16 @@
 // the thinking time of hard per decision, and the model's own speed.
 //
 //   bench_computer_players [games] [threads] [--only NAME] [--set key=value ...]
+//                          [--seed SERIES] [--first GAME]
 //
 // `games` (10000) per pairing; `threads` (all cores) for the win-rate games;
 // the timings always run on one thread. --only plays the pairings whose name
 // contains NAME; --set changes a weight of hard and easy (base, home, homestep, convex, danger,
 // torun, leader, depth, mistakes) for tuning. Each game is seeded from its
 // pairing and number, so the figures do not depend on the thread count.
+// --seed plays another series of games than the table's (series 0), to tune
+// on games other than those that confirm; --first numbers the games from
+// GAME, so that a longer run can go on where a shorter one stopped.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -61,8 +65,12 @@ struct SeatMover {
   }
 };
 
+std::uint64_t seriesSeed = 0;  // --seed; the table's games are series 0
+long firstGame = 0;            // --first
+
 std::uint64_t gameSeed(int pairing, long game) {
-  Rng mix(0x51A7E0ULL + static_cast<std::uint64_t>(pairing) * 0x100000001ULL + static_cast<std::uint64_t>(game));
+  Rng mix(0x51A7E0ULL + static_cast<std::uint64_t>(pairing) * 0x100000001ULL + static_cast<std::uint64_t>(game) +
+          seriesSeed * 0x9E3779B97F4A7C15ULL);
   return mix.next();
 }
 
@@ -109,7 +117,7 @@ long playPairing(const Pairing& pairing, int pairingNumber, long games, int thre
     workers.emplace_back([&] {
       long mine = 0;
       for (long game = next++; game < games; game = next++) {
-        if (sideWins(pairing, pairingNumber, game, weights)) ++mine;
+        if (sideWins(pairing, pairingNumber, firstGame + game, weights)) ++mine;
       }
       wins += mine;
     });
@@ -201,6 +209,10 @@ int main(int argc, char** argv) {
     const std::string arg = argv[i];
     if (arg == "--only" && i + 1 < argc) {
       only = argv[++i];
+    } else if (arg == "--first" && i + 1 < argc) {
+      firstGame = std::atol(argv[++i]);
+    } else if (arg == "--seed" && i + 1 < argc) {
+      seriesSeed = std::strtoull(argv[++i], nullptr, 10);
     } else if (arg == "--set" && i + 1 < argc) {
       if (!setWeight(weights, argv[++i])) {
         std::fprintf(stderr, "unknown weight: %s\n", argv[i]);
@@ -213,7 +225,7 @@ int main(int argc, char** argv) {
   if (!positional.empty()) games = std::atol(positional[0].c_str());
   if (positional.size() > 1) threads = std::atoi(positional[1].c_str());
   if (games <= 0 || threads <= 0) {
-    std::fprintf(stderr, "usage: bench_computer_players [games] [threads] [--only NAME] [--set key=value]\n");
+    std::fprintf(stderr, "usage: bench_computer_players [games] [threads] [--only NAME] [--set key=value] [--seed SERIES] [--first GAME]\n");
     return 2;
   }
 
