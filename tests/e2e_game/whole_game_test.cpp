@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,8 @@ struct WholeGameCase {
   const char* name;
   unsigned choiceSeed;
   std::vector<std::string> names;
+  // CTest lists a case by what this prints, not by its bytes.
+  friend void PrintTo(const WholeGameCase& game, std::ostream* out) { *out << game.name; }
 };
 
 class WholeGameOf : public ::testing::TestWithParam<WholeGameCase> {};
