@@ -20,7 +20,7 @@
 
 namespace quendarilo::testing {
 
-inline constexpr int kHoleColour = 7;
+inline constexpr int kHoleColour = LightGrey;
 
 // What one board cell shows: its character and its attribute byte.
 struct Look {
@@ -32,14 +32,14 @@ struct Look {
   }
 };
 
-inline Look hole() { return {kMarbleChar, platform::makeAttr(kHoleColour, 0)}; }
-inline Look marbleIn(int colour) { return {kMarbleChar, platform::makeAttr(colour, 0)}; }
-inline Look blinkingMarbleIn(int colour) { return {kMarbleChar, platform::makeAttr(colour + 16, 0)}; }
-inline Look startMarkIn(int colour) { return {'s', platform::makeAttr(colour, 0)}; }
-inline Look emptyBaseCell() { return {kBlockChar, platform::makeAttr(0, 0)}; }
+inline Look hole() { return {kMarbleChar, platform::makeAttr(kHoleColour, Black)}; }
+inline Look marbleIn(int colour) { return {kMarbleChar, platform::makeAttr(colour, Black)}; }
+inline Look blinkingMarbleIn(int colour) { return {kMarbleChar, platform::makeAttr(colour + kBlink, Black)}; }
+inline Look startMarkIn(int colour) { return {'s', platform::makeAttr(colour, Black)}; }
+inline Look emptyBaseCell() { return {kBlockChar, platform::makeAttr(Black, Black)}; }
 
 // Seat colours as the game uses them: blue, green, red, magenta.
-inline int colourOf(int seat) { return seat == 1 ? 1 : seat == 2 ? 2 : seat == 3 ? 4 : 5; }
+inline int colourOf(int seat) { return seat == 1 ? Blue : seat == 2 ? Green : seat == 3 ? Red : Magenta; }
 
 // A fixture whose board is drawn and shown, with the seats of `players` named.
 struct BoardFixture : GameFixture {

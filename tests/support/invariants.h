@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/cp437.h"
 #include "platform/machine.h"
 #include "state/game_state.h"
 
@@ -97,7 +98,7 @@ inline std::vector<std::string> playFaults(const GameState& s, const platform::M
   if (keys[0] == '1' && (page != boardPage || c.activePage() != boardPage)) fault("F1 live off the board");
   if (page == boardPage) {
     if (s.helpShowing != 0) fault("board shown with the help flag set");
-    if (c.cell(boardPage, 1, 1).code != 218) fault("board shown without the board");
+    if (c.cell(boardPage, 1, 1).code != platform::kLineTopLeft) fault("board shown without the board");
     // Every key, none, or (with the sound off, until the game next switches
     // all keys on) every key but the three sound options.
     if (keys != kAllKeys && keys != kNoKeys && !(soundOff && keys == "111...1..1")) fault("keys on the board");
