@@ -20,13 +20,15 @@
 
 namespace quendarilo::computer {
 
-inline constexpr int kModelSeats = 4;
-inline constexpr int kModelMarbles = 4;
+// The game's board in progress counts: the track's squares, then the home's.
+inline constexpr int kModelSeats = kSeats;
+inline constexpr int kModelMarbles = kMarbles;
 inline constexpr int kInBase = 0;
-inline constexpr int kLastTrackProgress = 55;
-inline constexpr int kFirstHomeProgress = 56;
-inline constexpr int kDeepestProgress = 59;
-inline constexpr int kSquaresBetweenStarts = 14;
+inline constexpr int kLastTrackProgress = kTrackCells - 1;
+inline constexpr int kFirstHomeProgress = kTrackCells;
+inline constexpr int kDeepestProgress = kTrackCells + kMarbles - 1;
+inline constexpr int kSquaresBetweenStarts = kTrackCells / kSeats;
+static_assert(kDeepestProgress < 64, "a seat's marbles are one 64-bit mask");
 
 // Track square (1..56) of progress 1..55 for a seat (0..3).
 constexpr int squareOf(int seat, int progress) {

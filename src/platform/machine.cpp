@@ -41,38 +41,33 @@ Nanos Machine::soundLength(double lengthSeconds) const { return seconds(lengthSe
 
 // Console::changes() grows by one for every cell written, so the difference
 // counts the characters a statement wrote (a tab's blanks included).
-void Machine::printText(std::string_view text) {
+template <typename Statement>
+void Machine::drawStatement(Statement statement, bool countCells) {
   const bool inView = console_.activePage() == console_.visualPage();
   const auto before = console_.changes();
-  console_.printText(text);
-  chargeDrawing(inView, console_.changes() - before);
-}
-
-void Machine::printNewline() {
-  const bool inView = console_.activePage() == console_.visualPage();
-  console_.printNewline();
-  chargeDrawing(inView, 0);
-}
-
-void Machine::printNumber(long value) {
-  const bool inView = console_.activePage() == console_.visualPage();
-  const auto before = console_.changes();
-  console_.printNumber(value);
-  chargeDrawing(inView, console_.changes() - before);
-}
-
-void Machine::clearPage() {
-  const bool inView = console_.activePage() == console_.visualPage();
-  console_.clearPage();
-  // A clear fills the page in one go: one statement, whatever its size.
-  chargeDrawing(inView, 0);
-}
-
-void Machine::chargeDrawing(bool inView, std::uint64_t cells) {
+  statement();
+  const std::uint64_t cells = countCells ? console_.changes() - before : 0;
   if (inView) drawingOwed_ += pacingUnit_ / kStatementCostDivisor;
   drawingOwed_ += pacingUnit_ * static_cast<long>(cells) / kCharacterCostDivisor;
   // Long drawings are shown as they go, about a display frame at a time.
   if (drawingOwed_ >= kDrawingFrame) payDrawing();
+}
+
+void Machine::printText(std::string_view text) {
+  drawStatement([&] { console_.printText(text); }, true);
+}
+
+void Machine::printNewline() {
+  drawStatement([&] { console_.printNewline(); }, false);
+}
+
+void Machine::printNumber(long value) {
+  drawStatement([&] { console_.printNumber(value); }, true);
+}
+
+// A clear fills the page in one go: one statement, whatever its size.
+void Machine::clearPage() {
+  drawStatement([&] { console_.clearPage(); }, false);
 }
 
 void Machine::payDrawing() {
@@ -392,12 +387,8 @@ void Machine::playMusic(std::string_view music) {
   const std::vector<Note> notes = music_.parse(music);
   if (notes.empty()) return;
   for (const Note& note : notes) {
-    if (note.frequencyHz > 0) {
-      queueSegment(note.frequencyHz, soundLength(note.soundSeconds));
-      queueSegment(0, soundLength(note.silenceSeconds));
-    } else {
-      queueSegment(0, soundLength(note.silenceSeconds));
-    }
+    if (note.frequencyHz > 0) queueSegment(note.frequencyHz, soundLength(note.soundSeconds));
+    queueSegment(0, soundLength(note.silenceSeconds));
   }
   // Back to the game when the last note is about to end: its sound is over.
   waitUntilTime(queueEnd_ - soundLength(notes.back().frequencyHz > 0 ? notes.back().silenceSeconds : 0));

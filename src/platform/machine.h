@@ -169,8 +169,10 @@ class Machine {
   };
 
   void readHostInput();
-  // Owes the time of a screen statement that wrote `cells` cells.
-  void chargeDrawing(bool inView, std::uint64_t cells);
+  // Runs one screen statement and owes its time; `countCells` charges the
+  // cells it wrote as well (a newline's scroll and a clear do not count).
+  template <typename Statement>
+  void drawStatement(Statement statement, bool countCells);
   // The earliest moment, no later than `deadline`, at which something of the
   // machine's own may need the game. Every sleep ends there at the latest.
   Nanos nextWake(Nanos deadline) const;
