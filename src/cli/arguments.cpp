@@ -34,6 +34,28 @@ Command refuse(std::string line) {
   return command;
 }
 
+// "--speed needs a number from 1 to 4", or "... takes ..., not 'x'".
+Command refuseValue(std::string_view name, std::string_view what, bool missing, std::string_view value) {
+  std::string line(name);
+  line.append(missing ? " needs " : " takes ").append(what);
+  if (!missing) line.append(", not '").append(shownSafely(value)).append("'");
+  return refuse(std::move(line));
+}
+
+std::optional<int> oneToFour(std::string_view value) {
+  if (value.size() != 1 || value[0] < '1' || value[0] > '4') return std::nullopt;
+  return value[0] - '0';
+}
+
+// One of two words, each with its setting.
+template <typename T>
+std::optional<T> eitherOf(std::string_view value, std::string_view firstWord, T first, std::string_view secondWord,
+                          T second) {
+  if (value == firstWord) return first;
+  if (value == secondWord) return second;
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::string shownSafely(std::string_view text) {
@@ -63,22 +85,15 @@ Command parseArguments(const std::vector<std::string_view>& arguments) {
     }
     bool missing = false;
     if (const auto value = optionValue(arguments, index, "--computer", missing)) {
-      if (missing || value->size() != 1 || (*value)[0] < '1' || (*value)[0] > '4') {
-        return refuse(missing ? "--computer needs a number of players from 1 to 4"
-                              : "--computer takes a number of players from 1 to 4, not '" + shownSafely(*value) + "'");
-      }
-      command.settings.game.computerPlayers = (*value)[0] - '0';
+      const auto players = oneToFour(*value);
+      if (missing || !players) return refuseValue("--computer", "a number of players from 1 to 4", missing, *value);
+      command.settings.game.computerPlayers = *players;
       continue;
     }
     if (const auto value = optionValue(arguments, index, "--level", missing)) {
-      if (missing) return refuse("--level needs easy or hard");
-      if (*value == "easy") {
-        command.settings.game.level = computer::Level::Easy;
-      } else if (*value == "hard") {
-        command.settings.game.level = computer::Level::Hard;
-      } else {
-        return refuse("--level takes easy or hard, not '" + shownSafely(*value) + "'");
-      }
+      const auto level = eitherOf(*value, "easy", computer::Level::Easy, "hard", computer::Level::Hard);
+      if (missing || !level) return refuseValue("--level", "easy or hard", missing, *value);
+      command.settings.game.level = *level;
       levelGiven = true;
       continue;
     }
@@ -87,22 +102,16 @@ Command parseArguments(const std::vector<std::string_view>& arguments) {
       continue;
     }
     if (const auto value = optionValue(arguments, index, "--speed", missing)) {
-      if (missing || value->size() != 1 || (*value)[0] < '1' || (*value)[0] > '4') {
-        return refuse(missing ? "--speed needs a number from 1 to 4"
-                              : "--speed takes a number from 1 to 4, not '" + shownSafely(*value) + "'");
-      }
-      command.settings.speed = (*value)[0] - '0';
+      const auto speed = oneToFour(*value);
+      if (missing || !speed) return refuseValue("--speed", "a number from 1 to 4", missing, *value);
+      command.settings.speed = *speed;
       continue;
     }
     if (const auto value = optionValue(arguments, index, "--palette", missing)) {
-      if (missing) return refuse("--palette needs exact or terminal");
-      if (*value == "exact") {
-        command.settings.palette = terminal::Palette::kExact;
-      } else if (*value == "terminal") {
-        command.settings.palette = terminal::Palette::kTerminal;
-      } else {
-        return refuse("--palette takes exact or terminal, not '" + shownSafely(*value) + "'");
-      }
+      const auto palette =
+          eitherOf(*value, "exact", terminal::Palette::kExact, "terminal", terminal::Palette::kTerminal);
+      if (missing || !palette) return refuseValue("--palette", "exact or terminal", missing, *value);
+      command.settings.palette = *palette;
       continue;
     }
     return refuse("unknown argument '" + shownSafely(argument) + "'");
