@@ -26,12 +26,14 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/cp437.h"
 #include "platform/terminal/glyphs.h"
 
 namespace quendarilo::terminal {
 
 inline constexpr int kMinimumRows = 24;
-inline constexpr std::uint8_t kMarbleCode = 254;
+// The marble is the small square the game draws it with.
+inline constexpr std::uint8_t kMarbleCode = platform::kSmallSquare;
 
 // Where marbles are drawn with their seat's mark: an area of one page of 40
 // columns, rows and columns counted from 1 and included.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "platform/colours.h"
 #include "platform/cp437.h"
 
 namespace quendarilo::terminal {
@@ -63,10 +64,10 @@ struct Mark {
   char standIn;
 };
 constexpr std::array<Mark, 4> kMarks = {{
-    {1, U'\u2666', 'B'},  // ♦
-    {2, U'\u2663', 'G'},  // ♣
-    {4, U'\u2665', 'R'},  // ♥
-    {5, U'\u2660', 'M'},  // ♠
+    {platform::Blue, U'\u2666', 'B'},     // ♦
+    {platform::Green, U'\u2663', 'G'},    // ♣
+    {platform::Red, U'\u2665', 'R'},      // ♥
+    {platform::Magenta, U'\u2660', 'M'},  // ♠
 }};
 
 }  // namespace
