@@ -36,16 +36,19 @@ std::string upperCase(std::string text) {
   return text;
 }
 
+// The computer plays the last players of the count: this one and those after.
+int firstComputerPlayer(int players, int computers) { return players - std::min(computers, players) + 1; }
+
 // A computer player's name: distinct, short and plainly not a person's. The
 // computers are counted among themselves, so a lone one is "CPU 1".
-std::string computerName(int computer) { return "CPU " + std::to_string(computer); }
+std::string computerName(int player, int firstComputer) { return "CPU " + std::to_string(player - firstComputer + 1); }
 
 }  // namespace
 
 bool Game::computerPlays(int seat) const {
   const int players = state.playerCount;
   if (options.computerPlayers == 0 || !seatInPlay(players, seat)) return false;
-  return playerOfSeat(players, seat) > players - options.computerPlayers;
+  return playerOfSeat(players, seat) >= firstComputerPlayer(players, options.computerPlayers);
 }
 
 void Game::newGameRestart() {
@@ -121,7 +124,7 @@ void Game::askPlayerNames() {
     const int seat = seatOfPlayer(state.playerCount, player);
     // Only the people are asked; a computer seat comes with its name.
     if (computerPlays(seat)) {
-      state.seatName[seat] = computerName(player - (state.playerCount - std::min(options.computerPlayers, state.playerCount)));
+      state.seatName[seat] = computerName(player, firstComputerPlayer(state.playerCount, options.computerPlayers));
       continue;
     }
     machine.setColor(state.seatColour[seat]);
