@@ -15,14 +15,14 @@
 #include <thread>
 #include <vector>
 
-#include "platform/audio/speaker.h"
-#include "platform/audio/synth.h"
-#include "platform/real_clock.h"
+#include "hosts/audio/speaker.h"
+#include "hosts/audio/synth.h"
+#include "machine/real_clock.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using quendarilo::platform::Nanos;
+using quendarilo::machine::Nanos;
 
 double cpuSeconds() {
   rusage usage{};
@@ -43,7 +43,7 @@ double cpuShare(std::chrono::duration<double> length) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  using namespace quendarilo::platform;
+  using namespace quendarilo::machine;
   using namespace quendarilo::audio;
   const double seconds = argc > 1 ? std::atof(argv[1]) : 10;
   const auto length = std::chrono::duration<double>(seconds);

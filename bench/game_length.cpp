@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/headless.h"
+#include "hosts/headless/headless.h"
 #include "scripted_player.h"
 #include "state/game.h"
 
@@ -17,9 +17,9 @@ namespace {
 
 using quendarilo::Game;
 using quendarilo::bench::ScriptedPlayer;
-using quendarilo::platform::Headless;
-using quendarilo::platform::Key;
-using quendarilo::platform::ProgramEnd;
+using quendarilo::headless::Headless;
+using quendarilo::machine::Key;
+using quendarilo::machine::ProgramEnd;
 
 struct Result {
   double virtualSeconds = 0;

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/headless.h"
+#include "hosts/headless/headless.h"
 #include "scripted_player.h"
 #include "state/game.h"
 
@@ -14,8 +14,8 @@ namespace {
 
 using quendarilo::Game;
 using quendarilo::bench::ScriptedPlayer;
-using quendarilo::platform::Headless;
-using quendarilo::platform::Key;
+using quendarilo::headless::Headless;
+using quendarilo::machine::Key;
 
 struct Enough {};
 

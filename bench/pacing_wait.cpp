@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/machine.h"
-#include "platform/null_hosts.h"
-#include "platform/real_clock.h"
+#include "machine/machine.h"
+#include "machine/null_hosts.h"
+#include "machine/real_clock.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ double cpuSeconds() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  using namespace quendarilo::platform;
+  using namespace quendarilo::machine;
   const int runs = argc > 1 ? std::atoi(argv[1]) : 3;
   const auto unit = std::chrono::microseconds(1500);
   RealClock clock;

@@ -8,15 +8,15 @@
 #include <random>
 #include <string>
 
-#include "platform/headless.h"
+#include "hosts/headless/headless.h"
 
 namespace quendarilo::bench {
 
 class ScriptedPlayer {
  public:
-  ScriptedPlayer(platform::Headless& headless, int players, unsigned seed)
+  ScriptedPlayer(headless::Headless& headless, int players, unsigned seed)
       : headless_(headless), players_(players), random_(seed) {
-    headless_.setPresentHook([this](const platform::Console& console) { onPresent(console); });
+    headless_.setPresentHook([this](const machine::Console& console) { onPresent(console); });
   }
   ~ScriptedPlayer() { headless_.setPresentHook(nullptr); }
   ScriptedPlayer(const ScriptedPlayer&) = delete;
@@ -27,7 +27,7 @@ class ScriptedPlayer {
   long rolls() const { return rolls_; }
 
  private:
-  using Key = platform::Key;
+  using Key = machine::Key;
 
   static bool edge(bool& high, bool now) {
     const bool rising = now && !high;
@@ -35,7 +35,7 @@ class ScriptedPlayer {
     return rising;
   }
 
-  void onPresent(const platform::Console& console) {
+  void onPresent(const machine::Console& console) {
     const int page = console.visualPage();
     const std::string prompt = console.rowText(page, 23);
     if (edge(rolling_, prompt.find("<Press any key>") != std::string::npos)) {
@@ -66,7 +66,7 @@ class ScriptedPlayer {
     }
   }
 
-  platform::Headless& headless_;
+  headless::Headless& headless_;
   int players_;
   std::mt19937 random_;
   bool rolling_ = false;

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/terminal/terminal_host.h"
+#include "machine/console.h"
+#include "hosts/terminal/terminal_host.h"
 
 namespace {
 
-using quendarilo::platform::Console;
+using quendarilo::machine::Console;
 
 bool showBytes = false;
 

@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/headless.h"
+#include "hosts/headless/headless.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace quendarilo::platform;
+  using namespace quendarilo::machine;
   if (size < 3) return 0;
   Headless headless(std::chrono::milliseconds(1));
   Machine& machine = headless.machine();

@@ -9,13 +9,13 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/terminal/key_decoder.h"
+#include "hosts/terminal/key_decoder.h"
 
 namespace {
 
-using quendarilo::platform::Key;
+using quendarilo::machine::Key;
 using quendarilo::terminal::KeyDecoder;
-namespace scan = quendarilo::platform::scan;
+namespace scan = quendarilo::machine::scan;
 
 bool knownKey(Key key) {
   if (!key.isExtended()) {
@@ -46,9 +46,9 @@ KeyDecoder::Options optionsFor(std::uint8_t flags) {
   options.utf8 = (flags & 1) != 0;
   if ((flags & 2) != 0) {
     // What an xterm's terminfo entry lists, overlapping the common forms.
-    options.sequences = {{"\x1bOP", quendarilo::platform::functionKey(1)},
-                         {"\x1b[15~", quendarilo::platform::functionKey(5)},
-                         {"\x1b[21~", quendarilo::platform::functionKey(10)},
+    options.sequences = {{"\x1bOP", quendarilo::machine::functionKey(1)},
+                         {"\x1b[15~", quendarilo::machine::functionKey(5)},
+                         {"\x1b[21~", quendarilo::machine::functionKey(10)},
                          {"\x1bOA", Key::extended(scan::kUp)},
                          {"\x1b[1~", Key::extended(scan::kHome)}};
   }

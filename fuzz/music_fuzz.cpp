@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/music.h"
+#include "machine/music.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using quendarilo::platform::MusicPlayer;
+  using quendarilo::machine::MusicPlayer;
   MusicPlayer player;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   // Split at the first newline: settings must carry over between strings.

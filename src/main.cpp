@@ -10,10 +10,10 @@
 
 #include "cli/arguments.h"
 #include "computer/autopilot.h"
-#include "platform/audio/speaker.h"
-#include "platform/machine.h"
-#include "platform/real_clock.h"
-#include "platform/terminal/run.h"
+#include "hosts/audio/speaker.h"
+#include "machine/machine.h"
+#include "machine/real_clock.h"
+#include "hosts/terminal/run.h"
 #include "state/game.h"
 
 namespace {
@@ -44,8 +44,8 @@ int main(int argc, char** argv) {
 
   // Sound first: the speaker keeps quiet however it fares, and the terminal is
   // not yet ours if it would print.
-  quendarilo::platform::RealClock clock;
-  const std::unique_ptr<quendarilo::platform::ToneSink> speaker = quendarilo::audio::openSpeaker(clock);
+  quendarilo::machine::RealClock clock;
+  const std::unique_ptr<quendarilo::machine::ToneSink> speaker = quendarilo::audio::openSpeaker(clock);
 
   const quendarilo::GameOptions options = command.settings.game;
   const auto seed = static_cast<std::uint64_t>(clock.now().count());
@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
                .firstColumn = quendarilo::kBoardFieldFirst,
                .lastColumn = quendarilo::kBoardFieldLast};
   return quendarilo::terminal::runOnTerminal(kProgram, *speaker, run,
-                                             [&options, seed](quendarilo::platform::Machine& machine) {
+                                             [&options, seed](quendarilo::machine::Machine& machine) {
                                                quendarilo::Game game(machine, options);
                                                std::optional<quendarilo::computer::Autopilot> autopilot;
                                                if (options.computerPlayers > 0) autopilot.emplace(game, seed);

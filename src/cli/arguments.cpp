@@ -91,7 +91,7 @@ Command parseArguments(const std::vector<std::string_view>& arguments) {
       continue;
     }
     if (const auto value = optionValue(arguments, index, "--level", missing)) {
-      const auto level = eitherOf(*value, "easy", computer::Level::Easy, "hard", computer::Level::Hard);
+      const auto level = eitherOf(*value, "easy", Level::Easy, "hard", Level::Hard);
       if (missing || !level) return refuseValue("--level", "easy or hard", missing, *value);
       command.settings.game.level = *level;
       levelGiven = true;
@@ -109,7 +109,7 @@ Command parseArguments(const std::vector<std::string_view>& arguments) {
     }
     if (const auto value = optionValue(arguments, index, "--palette", missing)) {
       const auto palette =
-          eitherOf(*value, "exact", terminal::Palette::kExact, "terminal", terminal::Palette::kTerminal);
+          eitherOf(*value, "exact", machine::Palette::kExact, "terminal", machine::Palette::kTerminal);
       if (missing || !palette) return refuseValue("--palette", "exact or terminal", missing, *value);
       command.settings.palette = *palette;
       continue;

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/terminal/palette.h"
+#include "machine/colours.h"
 #include "state/options.h"
 
 namespace quendarilo::cli {
@@ -17,7 +17,7 @@ struct Settings {
   // knows nothing of these.
   int speed = 1;       // 1..4, the pace divided by it
   bool marks = false;  // marbles drawn with their seat's mark
-  terminal::Palette palette = terminal::Palette::kExact;
+  machine::Palette palette = machine::Palette::kExact;
 };
 
 struct Command {

@@ -16,7 +16,7 @@ constexpr long kLongestSpinUnits = 650;
 constexpr long kFirstLookUnits = 250;
 constexpr long kBlinkStepUnits = 200;
 
-bool rowShows(const platform::Console& console, int page, int row, std::string_view text) {
+bool rowShows(const machine::Console& console, int page, int row, std::string_view text) {
   return console.rowText(page, row).find(text) != std::string::npos;
 }
 
@@ -36,7 +36,7 @@ std::uint64_t Autopilot::nextRandom() {
   return z ^ (z >> 31U);
 }
 
-platform::Nanos Autopilot::units(long count) const { return game_.machine.pacingUnit() * count; }
+machine::Nanos Autopilot::units(long count) const { return game_.machine.pacingUnit() * count; }
 
 bool Autopilot::computerHasTheTurn() const {
   const GameState& state = game_.state;
@@ -48,7 +48,7 @@ bool Autopilot::computerHasTheTurn() const {
 
 Autopilot::Prompt Autopilot::promptForComputer() const {
   if (!computerHasTheTurn()) return Prompt::None;
-  const platform::Console& console = game_.machine.console();
+  const machine::Console& console = game_.machine.console();
   const int page = console.visualPage();
   if (page != boardPage && page != setupPage) return Prompt::None;
   // The die: the roll-off on the setup page, or a turn on the board.
@@ -62,13 +62,13 @@ Autopilot::Prompt Autopilot::promptForComputer() const {
   return Prompt::None;
 }
 
-bool Autopilot::admits(const platform::Key& hostKey) {
+bool Autopilot::admits(const machine::Key& hostKey) {
   if (!computerHasTheTurn()) return true;
-  const auto number = platform::functionKeyNumber(hostKey);
+  const auto number = machine::functionKeyNumber(hostKey);
   return number && game_.machine.functionKeyIsOn(*number);
 }
 
-std::optional<platform::Key> Autopilot::nextKey(platform::Nanos now) {
+std::optional<machine::Key> Autopilot::nextKey(machine::Nanos now) {
   const Prompt prompt = promptForComputer();
   if (prompt != prompt_) {
     // A new prompt, or the old one back after a menu: look at it afresh.
@@ -86,14 +86,14 @@ std::optional<platform::Key> Autopilot::nextKey(platform::Nanos now) {
 
   if (prompt == Prompt::Choice && game_.state.curMarble != targetMarble_) {
     due_ = now + units(kBlinkStepUnits);
-    return platform::Key::ordinary(platform::code::kSpace);
+    return machine::Key::ordinary(machine::code::kSpace);
   }
   // The die's key, or Enter on the chosen marble: one key for this prompt.
   done_ = true;
-  return platform::Key::ordinary(platform::code::kEnter);
+  return machine::Key::ordinary(machine::code::kEnter);
 }
 
-std::optional<platform::Nanos> Autopilot::nextKeyDue() const {
+std::optional<machine::Nanos> Autopilot::nextKeyDue() const {
   if (prompt_ == Prompt::None || done_) return std::nullopt;
   return due_;
 }

@@ -13,12 +13,12 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/typist.h"
+#include "machine/typist.h"
 #include "state/game.h"
 
 namespace quendarilo::computer {
 
-class Autopilot final : public platform::Typist {
+class Autopilot final : public machine::Typist {
  public:
   // Types for the computer seats of `game` on its machine from now on, until
   // destroyed. `seed` varies its spins and feeds its level's randomness.
@@ -27,23 +27,23 @@ class Autopilot final : public platform::Typist {
   Autopilot(const Autopilot&) = delete;
   Autopilot& operator=(const Autopilot&) = delete;
 
-  bool admits(const platform::Key& hostKey) override;
-  std::optional<platform::Key> nextKey(platform::Nanos now) override;
-  std::optional<platform::Nanos> nextKeyDue() const override;
+  bool admits(const machine::Key& hostKey) override;
+  std::optional<machine::Key> nextKey(machine::Nanos now) override;
+  std::optional<machine::Nanos> nextKeyDue() const override;
 
  private:
   enum class Prompt { None, Die, Choice };
   // What a computer seat is asked for on the screen right now.
   Prompt promptForComputer() const;
   bool computerHasTheTurn() const;
-  platform::Nanos units(long count) const;
+  machine::Nanos units(long count) const;
   std::uint64_t nextRandom();
 
   const Game& game_;
   std::uint64_t random_;
   // What the autopilot is doing about the prompt in view.
   Prompt prompt_ = Prompt::None;
-  platform::Nanos due_{0};
+  machine::Nanos due_{0};
   int targetMarble_ = 0;
   bool done_ = false;
 };

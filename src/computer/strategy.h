@@ -6,10 +6,9 @@
 
 #include "computer/model.h"
 #include "state/game_state.h"
+#include "state/options.h"
 
 namespace quendarilo::computer {
-
-enum class Level { Easy, Hard };
 
 // The marble (1..4) that seat state.curSeat moves with state.dieValue, read at
 // the marble choice: state.marbleMovable holds at least one 1 and the result

@@ -16,7 +16,7 @@ constexpr int kStartMark = 's';
 // One walk of dieValue steps; `advance` turns the marble's cell into the next one.
 void walk(Game& game, const std::function<int(int)>& advance) {
   GameState& state = game.state;
-  platform::Machine& machine = game.machine;
+  machine::Machine& machine = game.machine;
   const int seat = state.curSeat;
   const int marble = state.curMarble;
   const auto locateCell = [&](int cell) { machine.locate(state.cellScreen[cell][1], state.cellScreen[cell][2]); };

@@ -28,7 +28,7 @@ void Game::drawFrame(const FrameParams& frame) {
 }
 
 void Game::drawCentredFrame(FrameParams& frame) {
-  frame.setGlyphs(platform::kDoubleLineBox);
+  frame.setGlyphs(machine::kDoubleLineBox);
   frame.top = 13 - frame.height / 2;
   frame.left = frame.screenWidth / 2 + 1 - frame.width / 2;
   drawFrame(frame);

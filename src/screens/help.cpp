@@ -38,11 +38,11 @@ void Game::drawHelpPage() {
     const int right = frame.left + frame.width - 1;
     for (int row : {4, 21}) {
       machine.locate(row, frame.left);
-      machine.printText(charText(platform::kDoubleLeftTee));
+      machine.printText(charText(machine::kDoubleLeftTee));
       machine.printText(
-          std::string(static_cast<std::size_t>(frame.width - 2), static_cast<char>(platform::kDoubleHorizontal)));
+          std::string(static_cast<std::size_t>(frame.width - 2), static_cast<char>(machine::kDoubleHorizontal)));
       machine.locate(row, right);
-      machine.printText(charText(platform::kDoubleRightTee));
+      machine.printText(charText(machine::kDoubleRightTee));
     }
     machine.setColor(Red);
     state.msgRow = 3;

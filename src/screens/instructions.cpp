@@ -130,7 +130,7 @@ void Game::drawInstructionPanel() {
     }
   }
   FrameParams panel{.width = 34, .height = 21, .top = 2, .left = 5};
-  panel.setGlyphs(platform::kPanelBox);
+  panel.setGlyphs(machine::kPanelBox);
   machine.setColor(White);
   drawFrame(panel);
 }

@@ -7,7 +7,7 @@
 namespace quendarilo {
 
 namespace {
-void switchKeys(platform::Machine& machine, std::initializer_list<int> keys, bool on) {
+void switchKeys(machine::Machine& machine, std::initializer_list<int> keys, bool on) {
   for (int n : keys) {
     if (on) {
       machine.functionKeyOn(n);

@@ -23,7 +23,7 @@ constexpr long kSlidePause = 13;
 constexpr long kCreditPause = 50;
 constexpr long kLongPause = 800;
 
-void putAt(platform::Machine& machine, int row, int column, const std::string& text) {
+void putAt(machine::Machine& machine, int row, int column, const std::string& text) {
   machine.locate(row, column);
   machine.printText(text);
 }
@@ -31,7 +31,7 @@ void putAt(platform::Machine& machine, int row, int column, const std::string& t
 // Each letter rises up column 20 to the title row, then slides to its place.
 // Letters come alternately from the front and the back of the word, so it
 // fills from both ends towards the middle and no letter crosses a placed one.
-void flyInLetters(platform::Machine& machine, const std::string& word) {
+void flyInLetters(machine::Machine& machine, const std::string& word) {
   const int length = static_cast<int>(word.size());
   int leftTarget = 21 - 2 * (length / 2);
   int rightTarget = leftTarget + 2 * length - 2;
@@ -127,7 +127,7 @@ constexpr CreditStep kCredits[] = {
     pause(kLongPause), clear(),
 };
 
-void rollCredits(platform::Machine& machine) {
+void rollCredits(machine::Machine& machine) {
   // A scroll moves the whole page up from the bottom row.
   const auto scrollRows = [&machine](long rows) {
     machine.locate(25, 1);

@@ -51,7 +51,7 @@ void Game::drawBoard() {
   machine.setColor(LightGrey, Black);
 
   FrameParams boardFrame{.width = 19, .height = 19, .top = 1, .left = 1};
-  boardFrame.setGlyphs(platform::kSingleLineBox);
+  boardFrame.setGlyphs(machine::kSingleLineBox);
   drawFrame(boardFrame);
 
   machine.setColor(DarkGrey, Black);
@@ -112,9 +112,9 @@ void Game::drawBoard() {
   machine.setColor(Brown, Black);
   FrameParams statusPanel{.width = 39, .height = 5, .top = 20, .left = 1};
   drawFrame(statusPanel);
-  printCharAt(kStatusDividerRow, 1, platform::kDoubleLeftTeeSingleBar);
-  for (int column = 2; column <= 38; ++column) printCharAt(kStatusDividerRow, column, platform::kLineHorizontal);
-  printCharAt(kStatusDividerRow, 39, platform::kDoubleRightTeeSingleBar);
+  printCharAt(kStatusDividerRow, 1, machine::kDoubleLeftTeeSingleBar);
+  for (int column = 2; column <= 38; ++column) printCharAt(kStatusDividerRow, column, machine::kLineHorizontal);
+  printCharAt(kStatusDividerRow, 39, machine::kDoubleRightTeeSingleBar);
 
   machine.setColor(LightGrey, Black);
   machine.locate(kKeyHintRow, kKeyHintColumn);

@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "platform/colours.h"
+#include "machine/colours.h"
 
 namespace quendarilo::board {
 
@@ -18,7 +18,7 @@ struct GridPlace {
 inline constexpr int kGridToScreen = 2;
 
 // Seat colours in seat order: blue, green, red, magenta.
-inline constexpr std::array<int, 4> kColourTable{platform::Blue, platform::Green, platform::Red, platform::Magenta};
+inline constexpr std::array<int, 4> kColourTable{machine::Blue, machine::Green, machine::Red, machine::Magenta};
 
 // Grid place of every cell, in cell order 1..89.
 // clang-format off

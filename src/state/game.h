@@ -6,18 +6,18 @@
 
 #include <string>
 
-#include "platform/cp437.h"
-#include "platform/machine.h"
-#include "platform/unwind.h"
+#include "machine/cp437.h"
+#include "machine/machine.h"
+#include "machine/unwind.h"
 #include "state/game_state.h"
 #include "state/options.h"
 
 namespace quendarilo {
 
 // Leaves the interrupted code for a new game (a confirmed F2).
-struct NewGameRequested : platform::Unwind {};
+struct NewGameRequested : machine::Unwind {};
 // Leaves the title sequence for game setup (a key during the title).
-struct TitleSkipped : platform::Unwind {};
+struct TitleSkipped : machine::Unwind {};
 
 // The outline of one frame.
 struct FrameParams {
@@ -27,14 +27,14 @@ struct FrameParams {
   int top = 1;
   int left = 1;
   // Double lines unless the caller picks another style.
-  int topLeft = platform::kDoubleLineBox.topLeft;
-  int topRight = platform::kDoubleLineBox.topRight;
-  int horizontal = platform::kDoubleLineBox.horizontal;
-  int vertical = platform::kDoubleLineBox.vertical;
-  int bottomLeft = platform::kDoubleLineBox.bottomLeft;
-  int bottomRight = platform::kDoubleLineBox.bottomRight;
+  int topLeft = machine::kDoubleLineBox.topLeft;
+  int topRight = machine::kDoubleLineBox.topRight;
+  int horizontal = machine::kDoubleLineBox.horizontal;
+  int vertical = machine::kDoubleLineBox.vertical;
+  int bottomLeft = machine::kDoubleLineBox.bottomLeft;
+  int bottomRight = machine::kDoubleLineBox.bottomRight;
 
-  void setGlyphs(const platform::BoxGlyphs& style) {
+  void setGlyphs(const machine::BoxGlyphs& style) {
     topLeft = style.topLeft;
     topRight = style.topRight;
     horizontal = style.horizontal;
@@ -53,15 +53,15 @@ inline bool isYes(const std::string& answer) { return answer == "Y" || answer ==
 
 class Game {
  public:
-  explicit Game(platform::Machine& host, GameOptions chosen = {}) : machine(host), options(chosen) {}
+  explicit Game(machine::Machine& host, GameOptions chosen = {}) : machine(host), options(chosen) {}
 
   // Program entry: the title once, then games until the players quit, which
-  // ends in platform::ProgramEnd.
+  // ends in machine::ProgramEnd.
   void setupGame();
   // Games one after another from the restart point (no title).
   void playGames();
 
-  platform::Machine& machine;
+  machine::Machine& machine;
   const GameOptions options;  // kept by every restart
   GameState state;
 

@@ -7,14 +7,14 @@
 #include <string>
 #include <string_view>
 
-#include "platform/colours.h"
-#include "platform/cp437.h"
+#include "machine/colours.h"
+#include "machine/cp437.h"
 
 namespace quendarilo {
 
 // The palette's colours by name, on every screen of the game.
-using enum platform::Colour;
-using platform::kBlink;
+using enum machine::Colour;
+using machine::kBlink;
 
 inline constexpr int kSeats = 4;
 inline constexpr int kMarbles = 4;
@@ -22,8 +22,8 @@ inline constexpr int kCells = 89;
 inline constexpr int kTrackCells = 56;
 inline constexpr int kLastBaseCell = 72;
 inline constexpr int kCentreCell = 89;
-inline constexpr int kMarbleChar = platform::kSmallSquare;
-inline constexpr int kBlockChar = platform::kFullBlock;
+inline constexpr int kMarbleChar = machine::kSmallSquare;
+inline constexpr int kBlockChar = machine::kFullBlock;
 // The board field inside the board's frame, rows and columns 2..18 of the
 // board page: every cell, and so every marble, stands in it.
 inline constexpr int kBoardFieldFirst = 2;

@@ -2,15 +2,16 @@
 // them; without any option the game is exactly the one for people alone.
 #pragma once
 
-#include "computer/strategy.h"
-
 namespace quendarilo {
+
+// How strongly the computer plays.
+enum class Level { Easy, Hard };
 
 struct GameOptions {
   // The last this many players of the count chosen are played by the
   // computer; at least the count means every player is.
   int computerPlayers = 0;
-  computer::Level level = computer::Level::Hard;
+  Level level = Level::Hard;
 };
 
 }  // namespace quendarilo

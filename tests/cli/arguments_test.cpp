@@ -17,7 +17,7 @@ struct Case {
   std::vector<std::string_view> arguments;
   Action action;
   int computers = 0;
-  computer::Level level = computer::Level::Hard;
+  Level level = Level::Hard;
   std::string refusal = {};
 };
 
@@ -28,8 +28,8 @@ TEST(Arguments, EachListAsksForWhatItSays) {
       {{"--version"}, Action::Version},
       {{"--computer", "1"}, Action::Play, 1},
       {{"--computer=4"}, Action::Play, 4},
-      {{"--computer", "3", "--level", "easy"}, Action::Play, 3, computer::Level::Easy},
-      {{"--level=hard", "--computer", "2"}, Action::Play, 2, computer::Level::Hard},
+      {{"--computer", "3", "--level", "easy"}, Action::Play, 3, Level::Easy},
+      {{"--level=hard", "--computer", "2"}, Action::Play, 2, Level::Hard},
       {{"--computer", "1", "--computer", "2"}, Action::Play, 2},
       {{"--help", "--version"}, Action::Refuse, 0, {}, "--help stands alone (try --help)"},
       {{"--computer", "1", "--version"}, Action::Refuse, 0, {}, "--version stands alone (try --help)"},
@@ -75,7 +75,7 @@ TEST(Arguments, TheUsageTextNamesEveryOption) {
   }
 }
 
-using terminal::Palette;
+using machine::Palette;
 
 struct Accepted {
   std::vector<std::string_view> arguments;

@@ -32,7 +32,7 @@ TEST(RulesModel, AgreesWithTheGameOnRandomPositions) {
   BoardFixture f;
   f.prepare(4);
   // Thousands of walks in virtual time, with no key ever pressed.
-  f.headless.setIdleLimit(platform::Nanos::max());
+  f.headless.setIdleLimit(machine::Nanos::max());
   const GameState prepared = f.game.state;
   std::mt19937 random(20261217);
   int moves = 0;

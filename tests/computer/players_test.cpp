@@ -16,9 +16,9 @@ namespace quendarilo::testing {
 namespace {
 
 using namespace std::chrono_literals;
-using platform::functionKey;
-using platform::Key;
-using platform::Nanos;
+using machine::functionKey;
+using machine::Key;
+using machine::Nanos;
 
 // The computer's pace in pacing units, as a watcher must see it.
 constexpr long kShortestSpinUnits = 200;
@@ -32,14 +32,14 @@ Key letter(char c) { return Key::ordinary(static_cast<std::uint8_t>(c)); }
 // scripted player as the other scenario tests typing for the people.
 struct ComputerGame {
   ComputerGame(int computers, int players, std::uint64_t seed = 1)
-      : f(GameOptions{computers, computer::Level::Hard}), autopilot(f.game, seed), player(f) {
+      : f(GameOptions{computers, Level::Hard}), autopilot(f.game, seed), player(f) {
     // A game of computers alone runs for many virtual minutes without a
     // scripted key; only a real stall (far longer) ends the run.
     f.headless.setIdleLimit(std::chrono::hours(6));
     player.playerCount = players;
     player.nextFace = [this] { return std::uniform_int_distribution<int>(1, 6)(random); };
     player.typesFor = [this](int seat) { return !f.game.computerPlays(seat); };
-    player.everyPresent = [this](const platform::Console& console) {
+    player.everyPresent = [this](const machine::Console& console) {
       const std::string nameRow = console.rowText(console.visualPage(), 12);
       const auto at = nameRow.find("Enter name of player # ");
       if (at != std::string::npos) {
@@ -132,7 +132,7 @@ TEST(ComputerPlayers, WholeGamesWithOneTwoOrAllSeatsPlayedByTheComputer) {
 // When the die stopped: the dice sound (low notes; a capture's sweep may still
 // be queued from the move before) starts then. Negative if it never did.
 Nanos diceSoundAfter(const ComputerGame& g, Nanos t) {
-  for (const platform::ToneSegment& tone : g.f.headless.tones()) {
+  for (const machine::ToneSegment& tone : g.f.headless.tones()) {
     if (tone.start >= t && tone.frequencyHz < 300) return tone.start;
   }
   return Nanos{-1};
@@ -153,7 +153,7 @@ TEST(ComputerPlayers, ItsDieStopsOnItsOwnAndItsSpacesAreSeenOneByOne) {
   std::vector<Observed> turns;
   bool rollPrompt = false;
   bool choicePrompt = false;
-  g.player.everyPresent = [&](const platform::Console& console) {
+  g.player.everyPresent = [&](const machine::Console& console) {
     const std::string prompt = console.rowText(console.visualPage(), 23);
     const Nanos now = g.f.headless.now();
     const bool computers = console.visualPage() == boardPage && s.curSeat == 3;
@@ -219,7 +219,7 @@ TEST(ComputerPlayers, APersonsOrdinaryKeysDuringItsTurnChangeNothing) {
   bool measured = false;
   std::vector<Nanos> spinStarts;    // when the computer's roll prompts showed
   std::vector<int> untouchedUnits;  // from the choice prompt to the first change of blink or the move
-  g.player.everyPresent = [&](const platform::Console& console) {
+  g.player.everyPresent = [&](const machine::Console& console) {
     const std::string prompt = console.rowText(console.visualPage(), 23);
     const bool computersTurn = console.visualPage() == boardPage && g.f.game.computerPlays(s.curSeat);
     const Nanos now = g.f.headless.now();
@@ -239,7 +239,7 @@ TEST(ComputerPlayers, APersonsOrdinaryKeysDuringItsTurnChangeNothing) {
       // A person hammers the keys that would stop a person's die or choose a
       // person's marble, 20 units into the computer's turn.
       for (const char c : std::string("x \r5\r ")) g.f.headless.pressAt(now + g.unitsOf(20), letter(c));
-      g.f.headless.pressAt(now + g.unitsOf(20), Key::extended(platform::scan::kLeft));
+      g.f.headless.pressAt(now + g.unitsOf(20), Key::extended(machine::scan::kLeft));
       g.f.headless.pressAt(now + g.unitsOf(20), functionKey(9));  // no trap: an extended key
     }
     phase = seen;
@@ -282,7 +282,7 @@ TEST(ComputerPlayers, FunctionKeysDuringItsTurnWorkAsForAPersonAndItGoesOnAfterw
     int stage = 0;  // 0 before the key, 1 in its page, 2 back on the board
     int rollsAfter = 0;
     int pageOpened = -1;
-    g.player.everyPresent = [&](const platform::Console& console) {
+    g.player.everyPresent = [&](const machine::Console& console) {
       if (stage == 0 && computerRolling(g)) {
         stage = 1;
         g.f.headless.press(functionKey(c.key));

@@ -14,7 +14,6 @@
 namespace quendarilo::testing {
 namespace {
 
-using computer::Level;
 
 // The board's tables with every marble in its base.
 GameState preparedState(int players) {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/cp437.h"
+#include "machine/cp437.h"
 #include "pty/pty_terminal.h"
 
 namespace quendarilo::pty {
@@ -15,7 +15,7 @@ constexpr int kBrownBorder = 130;
 
 std::string cellsText(const PtyTerminal& terminal, int row, int column, int length) {
   std::string text;
-  for (int i = 0; i < length; ++i) text += platform::utf8(terminal.cell(row, column + i).glyph());
+  for (int i = 0; i < length; ++i) text += machine::utf8(terminal.cell(row, column + i).glyph());
   return text;
 }
 

@@ -14,15 +14,15 @@
 namespace quendarilo::testing {
 namespace {
 
-using platform::Console;
+using machine::Console;
 
 // The colours of the thank-you box's border cells (rows 11 to 15, columns 14
 // to 67 of the 80-column page 1), in the order the border is drawn.
 std::vector<int> thankYouBorderColours(const Console& c) {
   std::vector<int> colours;
   const auto add = [&](int row, int column) {
-    const platform::Cell& cell = c.cell(1, row, column);
-    if (cell.code != ' ') colours.push_back(platform::attrForeground(cell.attr));
+    const machine::Cell& cell = c.cell(1, row, column);
+    if (cell.code != ' ') colours.push_back(machine::attrForeground(cell.attr));
   };
   for (int column = 14; column <= 67; ++column) add(11, column);
   for (int row = 12; row <= 14; ++row) {
@@ -48,7 +48,7 @@ TEST(DrawingTime, TheThankYouBoxIsSeenInEachOfItsFiveColoursInTurn) {
   f.headless.press(functionKey(10));
   f.pressOnceShown("Quit  (Y/N)?", letter('y'));
   f.pressOnceShown(" << Press any key >> ", letter('k'));
-  EXPECT_THROW(f.idle(), platform::ProgramEnd);
+  EXPECT_THROW(f.idle(), machine::ProgramEnd);
 
   // A frame shows at most two colours: a pass sweeping over the one before,
   // the new colour ahead on the border, the old one behind. Read oldest

@@ -82,7 +82,7 @@ class WholeGames {
     player_.rolls.clear();
     f_.headless.clearTones();
     if (static_cast<int>(records_.size()) >= wanted_) throw StopRun{};
-    f_.headless.press(platform::Key::ordinary('n'));
+    f_.headless.press(machine::Key::ordinary('n'));
   }
 
   std::mt19937 random_;

@@ -8,9 +8,9 @@
 namespace quendarilo::testing {
 namespace {
 
-using platform::functionKey;
-using platform::Key;
-namespace code = platform::code;
+using machine::functionKey;
+using machine::Key;
+namespace code = machine::code;
 
 struct Prompts : ::testing::Test, GameFixture {
   void show(int msgRow, const std::string& msg) {
@@ -67,14 +67,14 @@ TEST_F(Prompts, ShortMessageLeavesTheEndsOfALongerOne) {
 TEST_F(Prompts, MessageIsPrintedInTheCurrentColour) {
   machine().setColor(23, 0);
   show(20, "- To many letters! -");
-  EXPECT_EQ(cell(boardPage, 20, 11).attr, platform::makeAttr(23, 0));
-  EXPECT_EQ(cell(boardPage, 20, 30).attr, platform::makeAttr(23, 0));
+  EXPECT_EQ(cell(boardPage, 20, 11).attr, machine::makeAttr(23, 0));
+  EXPECT_EQ(cell(boardPage, 20, 30).attr, machine::makeAttr(23, 0));
 }
 
 TEST_F(Prompts, WaitYesNoDropsEveryOtherKeyAndTakesTypedAhead) {
   for (const Key key :
        {Key::ordinary(code::kEnter), Key::ordinary(code::kEscape), Key::ordinary(code::kSpace), functionKey(1),
-        functionKey(10), Key::extended(platform::scan::kUp), Key::ordinary('x'), Key::ordinary('Y'), Key::ordinary('q'),
+        functionKey(10), Key::extended(machine::scan::kUp), Key::ordinary('x'), Key::ordinary('Y'), Key::ordinary('q'),
         Key::ordinary('n'), Key::ordinary('N'), Key::ordinary('y')}) {
     headless.press(key);
   }
@@ -82,7 +82,7 @@ TEST_F(Prompts, WaitYesNoDropsEveryOtherKeyAndTakesTypedAhead) {
   EXPECT_EQ(game.waitYesNo(), "n");
   EXPECT_EQ(game.waitYesNo(), "N");
   EXPECT_EQ(game.waitYesNo(), "y");
-  EXPECT_EQ(headless.now(), platform::Nanos{0}) << "keys typed ahead answer at once";
+  EXPECT_EQ(headless.now(), machine::Nanos{0}) << "keys typed ahead answer at once";
 }
 
 TEST_F(Prompts, WaitAnyKeyDiscardsKeysAlreadyWaiting) {

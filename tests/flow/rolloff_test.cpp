@@ -24,7 +24,7 @@ RollOffResult rollOff(BoardFixture& f, const std::vector<int>& rollFaces) {
   f.machine().selectPages(setupPage, setupPage);
   Player player(f);
   player.nextFace = faces(rollFaces);
-  player.everyPresent = [&](const platform::Console& console) {
+  player.everyPresent = [&](const machine::Console& console) {
     if (result.visualPages.empty() || result.visualPages.back() != console.visualPage()) {
       result.visualPages.push_back(console.visualPage());
     }
@@ -114,10 +114,10 @@ TEST(RollOff, WinnerIsNamedInTheSeatColourBlinking) {
   // Seat 3 plays red; its name blinks on row 23 from column 15.
   const auto& console = f.console();
   for (int column = 15; column <= 16; ++column) {
-    EXPECT_EQ(console.cell(setupPage, 23, column).attr, platform::makeAttr(16 + 4, 0)) << column;
+    EXPECT_EQ(console.cell(setupPage, 23, column).attr, machine::makeAttr(16 + 4, 0)) << column;
   }
-  EXPECT_EQ(console.cell(setupPage, 23, 4).attr, platform::makeAttr(7, 0));
-  EXPECT_EQ(console.cell(setupPage, 23, 17).attr, platform::makeAttr(7, 0));
+  EXPECT_EQ(console.cell(setupPage, 23, 4).attr, machine::makeAttr(7, 0));
+  EXPECT_EQ(console.cell(setupPage, 23, 17).attr, machine::makeAttr(7, 0));
 }
 
 TEST(RollOff, HandsOverThroughTheHelpPageToTheBoard) {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/cp437.h"
+#include "machine/console.h"
+#include "machine/cp437.h"
 #include "support/fixture.h"
 #include "support/games_support.h"
 #include "support/golden.h"
@@ -16,11 +16,11 @@
 namespace quendarilo::testing {
 namespace {
 
-using platform::functionKey;
-using platform::Key;
-using platform::makeAttr;
-using platform::Nanos;
-namespace code = platform::code;
+using machine::functionKey;
+using machine::Key;
+using machine::makeAttr;
+using machine::Nanos;
+namespace code = machine::code;
 
 constexpr auto kPacingUnit = std::chrono::microseconds(1500);
 // "O2 L8 G G" holds the game up until its last note is about to end.
@@ -39,7 +39,7 @@ struct NameEntry : ::testing::Test, GameFixture {
     game.state.marbleCount = kMarbles;
     game.loadColourTable();
     machine().selectPages(setupPage, coverPage);
-    headless.setPresentHook([this](const platform::Console& c) {
+    headless.setPresentHook([this](const machine::Console& c) {
       const std::string row = c.rowText(setupPage, 20);
       const bool shown = row.find("- ") != std::string::npos;
       if (shown && !messageShownAt) {
@@ -65,7 +65,7 @@ struct NameEntry : ::testing::Test, GameFixture {
     game.state.playerCount = players;
     try {
       game.askPlayerNames();
-    } catch (const platform::ScriptStalled&) {
+    } catch (const headless::ScriptStalled&) {
       return true;
     }
     return false;
@@ -177,17 +177,17 @@ TEST_F(NameEntry, TypedBytesNeverReachTheScreenRaw) {
   const auto printable = [](char32_t glyph) {
     return glyph >= 0x20 && glyph != 0x7F && !(glyph >= 0x80 && glyph < 0xA0);
   };
-  for (int r = 1; r <= platform::kRows; ++r) {
+  for (int r = 1; r <= machine::kRows; ++r) {
     for (int column = 1; column <= 40; ++column) {
-      const char32_t glyph = platform::cp437ToUnicode(cell(setupPage, r, column).code);
+      const char32_t glyph = machine::cp437ToUnicode(cell(setupPage, r, column).code);
       EXPECT_TRUE(printable(glyph)) << r << "," << column << " shows U+" << std::hex << static_cast<int>(glyph);
     }
   }
-  for (int page = 0; page < platform::kPageCount; ++page) {
+  for (int page = 0; page < machine::kPageCount; ++page) {
     if (page == setupPage) continue;
-    for (int r = 1; r <= platform::kRows; ++r) {
-      for (int column = 1; column <= platform::kMaxColumns; ++column) {
-        ASSERT_EQ(cell(page, r, column), platform::Cell{}) << "page " << page << " " << r << "," << column;
+    for (int r = 1; r <= machine::kRows; ++r) {
+      for (int column = 1; column <= machine::kMaxColumns; ++column) {
+        ASSERT_EQ(cell(page, r, column), machine::Cell{}) << "page " << page << " " << r << "," << column;
       }
     }
   }
@@ -202,15 +202,15 @@ TEST(NameField, ThirtyLettersStayInsideTheBox) {
   f.game.loadColourTable();
   f.machine().selectPages(setupPage, coverPage);
   using Rows = std::vector<std::string>;
-  const auto rowsOf = [](const platform::Console& c) {
+  const auto rowsOf = [](const machine::Console& c) {
     Rows rows;
-    for (int r = 1; r <= platform::kRows; ++r) rows.push_back(c.rowText(setupPage, r));
+    for (int r = 1; r <= machine::kRows; ++r) rows.push_back(c.rowText(setupPage, r));
     return rows;
   };
   Rows prompt;  // the first prompt before any key
   Rows typed;   // the last page before Enter
   bool refused = false;
-  f.headless.setPresentHook([&](const platform::Console& c) {
+  f.headless.setPresentHook([&](const machine::Console& c) {
     if (prompt.empty() && c.cursorVisible()) prompt = rowsOf(c);
     if (c.cursorVisible() && c.rowText(setupPage, 12).find("# 1") != std::string::npos) typed = rowsOf(c);
     refused = refused || c.rowText(setupPage, 20).find("- To many letters! -") != std::string::npos;
@@ -221,7 +221,7 @@ TEST(NameField, ThirtyLettersStayInsideTheBox) {
     f.headless.pressAt(std::chrono::milliseconds(1 + static_cast<int>(i)), Key::ordinary(static_cast<std::uint8_t>(keys[i])));
   }
   f.game.state.playerCount = 2;
-  EXPECT_THROW(f.game.askPlayerNames(), platform::ScriptStalled);  // waits at the second prompt
+  EXPECT_THROW(f.game.askPlayerNames(), headless::ScriptStalled);  // waits at the second prompt
   f.headless.setPresentHook(nullptr);
 
   ASSERT_EQ(prompt.size(), 25U);
@@ -365,10 +365,10 @@ struct SetupStep {
 
 // The visible page in a word: the screens of setup tell themselves apart by
 // their texts, the help page by its number, the board by its frame's corner.
-std::string seen(const platform::Console& c) {
+std::string seen(const machine::Console& c) {
   const int page = c.visualPage();
   const auto shows = [&](const char* text) {
-    for (int r = 1; r <= platform::kRows; ++r) {
+    for (int r = 1; r <= machine::kRows; ++r) {
       if (c.rowText(page, r).find(text) != std::string::npos) return true;
     }
     return false;
@@ -378,7 +378,7 @@ std::string seen(const platform::Console& c) {
   if (shows("Enter name of player")) return "names";
   if (shows("to see who goes first")) return "roll-off";
   bool blank = true;
-  for (int r = 1; r <= platform::kRows; ++r) blank = blank && c.rowText(page, r) == std::string(40, ' ');
+  for (int r = 1; r <= machine::kRows; ++r) blank = blank && c.rowText(page, r) == std::string(40, ' ');
   if (blank) return "blank";
   if (page == helpPage) return "help";
   if (page == boardPage && c.cell(boardPage, 1, 1).code == 218) return "board";
@@ -394,7 +394,7 @@ TEST(SetupPages, TheCoverPageHidesEveryDrawingUntilItsScreenIsWhole) {
   Player player(f);
   player.playerCount = 2;
   player.nextFace = faces({3, 5});  // the roll-off; the first roll on the board stops the run
-  player.everyPresent = [&](const platform::Console& c) {
+  player.everyPresent = [&](const machine::Console& c) {
     const SetupStep step{c.visualPage(), c.activePage(), seen(c)};
     if (steps.empty() || !(steps.back() == step)) steps.push_back(step);
     if (step.shows == "count" && boardWhenCountShown.empty()) boardWhenCountShown = f.headless.dumpPage(boardPage);

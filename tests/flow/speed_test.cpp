@@ -13,8 +13,8 @@
 namespace quendarilo::testing {
 namespace {
 
-using platform::Nanos;
-using platform::ToneSegment;
+using machine::Nanos;
+using machine::ToneSegment;
 
 struct Played {
   Nanos length{0};
@@ -56,7 +56,7 @@ TEST(Speed, TwiceAsFastHalvesAWholeGameAndKeepsItsPitches) {
   EXPECT_EQ(fast.noMoveMessages, normal.noMoveMessages);
 
   const double ratio = static_cast<double>(fast.length.count()) / static_cast<double>(normal.length.count());
-  const auto seconds = [](platform::Nanos length) { return std::chrono::duration<double>(length).count(); };
+  const auto seconds = [](machine::Nanos length) { return std::chrono::duration<double>(length).count(); };
   ::testing::Test::RecordProperty("speed1_seconds", std::to_string(seconds(normal.length)));
   ::testing::Test::RecordProperty("speed2_seconds", std::to_string(seconds(fast.length)));
   EXPECT_NEAR(ratio, 0.5, 0.01) << "speed 1: " << seconds(normal.length) << " s, speed 2: " << seconds(fast.length)
@@ -74,7 +74,7 @@ TEST(Speed, TwiceAsFastHalvesAWholeGameAndKeepsItsPitches) {
 
 TEST(Speed, TheUnitInForceIsTheUnitDividedBySpeed) {
   for (int speed = 1; speed <= 4; ++speed) {
-    platform::Headless headless(std::chrono::microseconds(1500), speed);
+    headless::Headless headless(std::chrono::microseconds(1500), speed);
     EXPECT_EQ(headless.machine().pacingUnit(), std::chrono::microseconds(1500) / speed);
     const Nanos start = headless.now();
     headless.machine().pauseUnits(2000);

@@ -134,7 +134,7 @@ TEST(TurnCycle, TheLastPlaceEndsThePassAtOnceAndAsksToQuit) {
     for (int r : {7, 9, 11}) standings.push_back(f.row(r).substr(21, 9));
     EXPECT_EQ(s.gameOver, 0);
     EXPECT_EQ(s.afterGame, 1);
-    f.headless.press(platform::Key::ordinary('n'));
+    f.headless.press(machine::Key::ordinary('n'));
   };
   EXPECT_FALSE(f.run());  // the "no" answer returns from the cycle
 
@@ -151,14 +151,14 @@ TEST(Die, RollLineAndPromptOnTheStatusPanel) {
   s.curSeat = 1;
   std::string spinning21;
   std::string spinning23;
-  f.headless.setPresentHook([&](const platform::Console&) {
+  f.headless.setPresentHook([&](const machine::Console&) {
     if (spinning23.empty() && f.headless.shows("<Press any key>")) {
       spinning21 = f.row(21);
       spinning23 = f.row(23);
     }
   });
   f.rolls({6});
-  f.headless.pressWhenShown("<Press any key>", platform::Key::extended(platform::scan::kDown));
+  f.headless.pressWhenShown("<Press any key>", machine::Key::extended(machine::scan::kDown));
   f.game.rollDie();
 
   EXPECT_EQ(spinning21.substr(12, 5), "ANN'S");
@@ -168,9 +168,9 @@ TEST(Die, RollLineAndPromptOnTheStatusPanel) {
   EXPECT_EQ(s.rolledSix, 1);
   EXPECT_EQ(f.row(21).substr(2, 35), "        ANN      Rolled a   6      ");
   EXPECT_EQ(f.row(23).substr(2, 35), std::string(35, ' '));
-  EXPECT_EQ(f.cell(boardPage, 21, 11).attr, platform::makeAttr(1, 0));
-  EXPECT_EQ(f.cell(boardPage, 21, 20).attr, platform::makeAttr(7, 0));
-  EXPECT_EQ(f.cell(boardPage, 21, 31).attr, platform::makeAttr(1, 0));
+  EXPECT_EQ(f.cell(boardPage, 21, 11).attr, machine::makeAttr(1, 0));
+  EXPECT_EQ(f.cell(boardPage, 21, 20).attr, machine::makeAttr(7, 0));
+  EXPECT_EQ(f.cell(boardPage, 21, 31).attr, machine::makeAttr(1, 0));
   // The dice sound: A, C, D five times.
   EXPECT_EQ(f.headless.tones().size(), 15U);
 }
@@ -186,8 +186,8 @@ TEST(Die, AFunctionKeyRunsItsHandlerAndTheDieSpinsOn) {
   f.game.allKeysOn();
   f.rolls({5});
   // F3 switches every sound off; only the letter after it stops the die.
-  f.headless.pressWhenShown("<Press any key>", platform::functionKey(3));
-  f.headless.press(platform::Key::ordinary('k'));
+  f.headless.pressWhenShown("<Press any key>", machine::functionKey(3));
+  f.headless.press(machine::Key::ordinary('k'));
   f.game.rollDie();
   EXPECT_EQ(s.soundDisabled, 1);
   EXPECT_EQ(s.dieValue, 5);
@@ -206,10 +206,10 @@ TEST(Die, KeysTypedBeforeThePromptOrDuringAMoveDoNotStopIt) {
   f.headless.type("xy\r ");
   f.machine().pauseUnits(1);
   f.rolls({4});
-  f.headless.pressWhenShown("<Press any key>", platform::Key::ordinary('k'));
-  f.headless.pressWhenShown("<Enter to move>", platform::Key::ordinary('\r'));
+  f.headless.pressWhenShown("<Press any key>", machine::Key::ordinary('k'));
+  f.headless.pressWhenShown("<Enter to move>", machine::Key::ordinary('\r'));
   bool strayPressed = false;
-  f.headless.setPresentHook([&](const platform::Console&) {
+  f.headless.setPresentHook([&](const machine::Console&) {
     const int pos = s.marblePos[1][1];
     if (!strayPressed && pos > 10 && pos < 14) {
       strayPressed = true;
@@ -225,7 +225,7 @@ TEST(Die, KeysTypedBeforeThePromptOrDuringAMoveDoNotStopIt) {
   EXPECT_TRUE(strayPressed);
   EXPECT_EQ(s.marblePos[1][1], 14);
   // The next roll waits for a key pressed after its prompt: none comes.
-  EXPECT_THROW(f.game.rollDie(), platform::ScriptStalled);
+  EXPECT_THROW(f.game.rollDie(), headless::ScriptStalled);
   EXPECT_TRUE(f.headless.shows("<Press any key>"));
   EXPECT_EQ(s.marblePos[1][1], 14);
 }

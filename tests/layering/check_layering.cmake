@@ -1,10 +1,10 @@
-# Fails when a source file reaches across the layers:
-# - the game (state, flow, rules, moves, standings, sound, screens, computer)
-#   includes a host (platform/terminal, platform/audio) or a host library;
-# - the platform (the files directly in platform/) includes the game, a host
-#   or a host library.
-# Quoted includes are resolved as the compiler does: beside the including
-# file first, then from the source root.
+# The layers are separate libraries, each with an include root that holds only
+# its own folders, so the compiler refuses an include of a layer that is not
+# linked. This check covers the two ways round that the compiler cannot see:
+# - a quoted include that climbs out of its folder ("../hosts/..."), which
+#   the compiler finds beside the including file whatever the layers;
+# - a host's library (ncurses, ALSA, libvterm, emscripten) included outside
+#   the hosts, since those headers sit in the system's own include folders.
 #
 #   cmake -DSOURCE_DIR=<src> -P check_layering.cmake
 
@@ -13,49 +13,18 @@ if(NOT SOURCE_DIR)
 endif()
 cmake_path(ABSOLUTE_PATH SOURCE_DIR NORMALIZE OUTPUT_VARIABLE root)
 
-set(game_folders state flow rules moves standings sound screens computer)
-set(host_folders platform/terminal platform/audio)
-# The libraries only a host may use.
-set(host_library_regex "^(n?curses[a-z]*|term|vterm|alsa/.*|asoundlib)\\.h$")
+set(host_library_regex "^(n?curses[a-z]*|term|vterm|alsa/.*|asoundlib|emscripten(/.*)?)\\.h$")
 
-# The layer a path under the root belongs to: game, platform, host or other.
-function(layer_of relative out)
-  foreach(folder IN LISTS host_folders)
-    if(relative MATCHES "^${folder}/")
-      set(${out} host PARENT_SCOPE)
-      return()
-    endif()
-  endforeach()
-  if(relative MATCHES "^platform/[^/]+$")
-    set(${out} platform PARENT_SCOPE)
-    return()
-  endif()
-  foreach(folder IN LISTS game_folders)
-    if(relative MATCHES "^${folder}/")
-      set(${out} game PARENT_SCOPE)
-      return()
-    endif()
-  endforeach()
-  set(${out} other PARENT_SCOPE)
-endfunction()
-
-set(globs)
-foreach(folder IN LISTS game_folders)
-  list(APPEND globs ${root}/${folder}/*.h ${root}/${folder}/*.cpp)
-endforeach()
-list(APPEND globs ${root}/platform/*.h ${root}/platform/*.cpp)
-file(GLOB_RECURSE sources LIST_DIRECTORIES false ${globs})
-# GLOB_RECURSE on platform/*.h also finds the hosts' files; they may include anything.
+file(GLOB_RECURSE sources LIST_DIRECTORIES false ${root}/*.h ${root}/*.cpp)
 set(checked 0)
 set(violations)
 foreach(source IN LISTS sources)
   cmake_path(RELATIVE_PATH source BASE_DIRECTORY ${root} OUTPUT_VARIABLE relative)
-  layer_of(${relative} layer)
-  if(NOT layer MATCHES "^(game|platform)$")
-    continue()
-  endif()
   math(EXPR checked "${checked} + 1")
-  cmake_path(GET source PARENT_PATH directory)
+  set(in_host FALSE)
+  if(relative MATCHES "^hosts/")
+    set(in_host TRUE)
+  endif()
   file(STRINGS ${source} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
   foreach(line IN LISTS lines)
     if(NOT line MATCHES "include[ \t]*([\"<])([^\">]+)[\">]")
@@ -63,35 +32,21 @@ foreach(source IN LISTS sources)
     endif()
     set(delimiter "${CMAKE_MATCH_1}")
     set(included "${CMAKE_MATCH_2}")
-    set(reason "")
     cmake_path(GET included FILENAME included_name)
-    if(included MATCHES "${host_library_regex}" OR included_name MATCHES "${host_library_regex}")
-      set(reason "a host library")
-    elseif(delimiter STREQUAL "\"")
-      set(target "${directory}/${included}")
-      if(NOT EXISTS "${target}")
-        set(target "${root}/${included}")
-      endif()
-      cmake_path(NORMAL_PATH target)
-      cmake_path(IS_PREFIX root "${target}" NORMALIZE inside)
-      if(inside)
-        cmake_path(RELATIVE_PATH target BASE_DIRECTORY ${root} OUTPUT_VARIABLE target_relative)
-        layer_of(${target_relative} target_layer)
-        if(target_layer STREQUAL "host")
-          set(reason "a host (${target_relative})")
-        elseif(layer STREQUAL "platform" AND target_layer STREQUAL "game")
-          set(reason "the game (${target_relative})")
-        endif()
-      endif()
+    set(reason "")
+    if(delimiter STREQUAL "\"" AND included MATCHES "(^|/)\\.\\./")
+      set(reason "climbs out of its folder")
+    elseif(NOT in_host AND (included MATCHES "${host_library_regex}" OR included_name MATCHES "${host_library_regex}"))
+      set(reason "includes a host's library outside the hosts")
     endif()
     if(reason)
-      list(APPEND violations "${relative}: ${line}  -- the ${layer} includes ${reason}")
+      list(APPEND violations "${relative}: ${line}  -- ${reason}")
     endif()
   endforeach()
 endforeach()
 
 if(checked EQUAL 0)
-  message(FATAL_ERROR "no game or platform sources found under ${root}")
+  message(FATAL_ERROR "no sources found under ${root}")
 endif()
 if(violations)
   list(JOIN violations "\n  " listed)

@@ -10,12 +10,11 @@ if(result EQUAL 0)
 endif()
 
 set(expected
-  "flow/turns.cpp: #include \"platform/terminal/run.h\""
+  "flow/turns.cpp: #include \"../hosts/terminal/run.h\""
   "screens/help.cpp: #include <curses.h>"
-  "screens/title.cpp: #include \"../platform/audio/speaker.h\""
-  "platform/console.cpp: #include \"terminal/run.h\""
-  "platform/music.cpp: # include \"state/game.h\""
-  "platform/keys.h: #include <alsa/asoundlib.h>")
+  "machine/music.cpp: # include \"../state/game.h\""
+  "machine/keys.h: #include <alsa/asoundlib.h>"
+  "computer/model.cpp: #include <emscripten.h>")
 foreach(line IN LISTS expected)
   string(FIND "${output}" "${line}" at)
   if(at EQUAL -1)
@@ -23,9 +22,9 @@ foreach(line IN LISTS expected)
   endif()
 endforeach()
 
-# The allowed includes in the tree (game to platform, platform to platform,
-# game to game, system headers) must not be reported.
-string(REGEX MATCHALL "-- the (game|platform) includes" reported "${output}")
+# The allowed includes in the tree (by folder through the include roots,
+# system headers, a host's own library in the host) must not be reported.
+string(REGEX MATCHALL "  -- [a-z]" reported "${output}")
 list(LENGTH reported count)
 list(LENGTH expected wanted)
 if(NOT count EQUAL wanted)

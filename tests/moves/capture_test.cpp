@@ -44,7 +44,7 @@ TEST(LeavingTheBase, CapturesAMarbleOnTheStartSquare) {
   ASSERT_EQ(f.look(61), emptyBaseCell());
 
   std::vector<std::vector<Look>> frames;
-  f.headless.setPresentHook([&](const platform::Console&) {
+  f.headless.setPresentHook([&](const machine::Console&) {
     const std::vector<Look> now = {f.look(57), f.look(1), f.look(61)};
     if (frames.empty() || frames.back() != now) frames.push_back(now);
   });

@@ -26,7 +26,7 @@ struct WalkFixture : BoardFixture {
   // Records what the cells of `watched` show at every present, one frame per change.
   void watch(std::vector<int> watched) {
     path = std::move(watched);
-    headless.setPresentHook([this](const platform::Console&) {
+    headless.setPresentHook([this](const machine::Console&) {
       std::vector<Look> now;
       for (int cell : path) now.push_back(look(cell));
       if (frames.empty() || frames.back().cells != now) frames.push_back({now, headless.tones().size(), 0});

@@ -16,7 +16,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "platform/cp437.h"
+#include "machine/cp437.h"
 
 extern char** environ;
 
@@ -212,7 +212,7 @@ ScreenCell PtyTerminal::cell(int row, int column) const {
 
 std::string PtyTerminal::rowText(int row) const {
   std::string text;
-  for (int column = 0; column < columns_; ++column) text += platform::utf8(cell(row, column).glyph());
+  for (int column = 0; column < columns_; ++column) text += machine::utf8(cell(row, column).glyph());
   return text;
 }
 

@@ -9,8 +9,8 @@
 namespace quendarilo::testing {
 namespace {
 
-using platform::Key;
-namespace code = platform::code;
+using machine::Key;
+namespace code = machine::code;
 
 const Key kSpace = Key::ordinary(code::kSpace);
 const Key kEnter = Key::ordinary(code::kEnter);
@@ -22,7 +22,7 @@ struct ChoiceFixture : BoardFixture {
   std::vector<std::vector<int>> blinkFrames;
 
   void watchBlinks(int seat) {
-    headless.setPresentHook([this, seat](const platform::Console&) {
+    headless.setPresentHook([this, seat](const machine::Console&) {
       std::vector<int> blinking;
       for (int m = 1; m <= kMarbles; ++m) {
         if (look(game.state.marblePos[seat][m]) == blinkingMarbleIn(colourOf(seat))) blinking.push_back(m);
@@ -94,7 +94,7 @@ TEST(MarbleChoice, PromptsStartWhereCentringPutsThem) {
     f.put(1, 1, 10);
     if (several) f.put(1, 2, 20);
     std::string shown;
-    f.headless.setPresentHook([&](const platform::Console&) {
+    f.headless.setPresentHook([&](const machine::Console&) {
       if (shown.empty() && f.headless.shows("to move>")) shown = f.row(23);
     });
     f.headless.pressWhenShown("to move>", kEnter);
@@ -115,7 +115,7 @@ TEST(MarbleChoice, OtherKeysAreIgnoredSilently) {
   f.game.installKeyTraps();  // so F8 and F9, never bound, arrive as ordinary extended keys
   std::string atPrompt;
   std::vector<std::string> laterScreens;
-  f.headless.setPresentHook([&](const platform::Console&) {
+  f.headless.setPresentHook([&](const machine::Console&) {
     if (!f.headless.shows(kTwoOrMore)) return;
     const std::string dump = f.headless.dumpPage(boardPage);
     if (atPrompt.empty()) atPrompt = dump;
@@ -129,11 +129,11 @@ TEST(MarbleChoice, OtherKeysAreIgnoredSilently) {
                                   Key::ordinary(code::kBackspace),
                                   Key::ordinary(10),
                                   Key::ordinary(0xFE),
-                                  Key::extended(platform::scan::kUp),
-                                  Key::extended(platform::scan::kLeft),
-                                  Key::extended(platform::scan::kDelete),
-                                  platform::functionKey(8),
-                                  platform::functionKey(9)};
+                                  Key::extended(machine::scan::kUp),
+                                  Key::extended(machine::scan::kLeft),
+                                  Key::extended(machine::scan::kDelete),
+                                  machine::functionKey(8),
+                                  machine::functionKey(9)};
   f.headless.pressWhenShown(kTwoOrMore, noise.front());
   for (std::size_t i = 1; i < noise.size(); ++i) f.headless.press(noise[i]);
   f.headless.press(kEnter);
@@ -158,7 +158,7 @@ TEST(MarbleChoice, KeysTypedDuringTheDieCannotChoose) {
   f.headless.press(kEnter);
   f.game.rollDie();
   EXPECT_EQ(f.game.state.dieValue, 2);
-  EXPECT_THROW(f.game.selectMove(), platform::ScriptStalled);
+  EXPECT_THROW(f.game.selectMove(), headless::ScriptStalled);
   EXPECT_EQ(f.headless.keysLeft(), 0U);
   EXPECT_TRUE(f.headless.shows(kOnlyOne));
   EXPECT_EQ(f.game.state.marblePos[1][1], 12);
@@ -178,24 +178,24 @@ TEST(MarbleChoice, FunctionKeysAreLiveAtThePromptAndThePromptIsLightGrey) {
   f.game.installKeyTraps();
   f.game.allKeysOff();
   std::vector<int> promptAttrs;
-  f.headless.setPresentHook([&](const platform::Console& c) {
+  f.headless.setPresentHook([&](const machine::Console& c) {
     if (!promptAttrs.empty() || !f.headless.shows(kTwoOrMore)) return;
     const std::size_t at = f.row(23).find(kTwoOrMore);
     for (std::size_t i = 0; i < kTwoOrMore.size(); ++i) {
       promptAttrs.push_back(c.cell(boardPage, 23, static_cast<int>(at + i) + 1).attr);
     }
   });
-  f.headless.pressWhenShown(kTwoOrMore, platform::functionKey(4));
+  f.headless.pressWhenShown(kTwoOrMore, machine::functionKey(4));
   f.headless.press(kSpace);
-  f.headless.press(platform::functionKey(4));
-  f.headless.press(platform::functionKey(4));
+  f.headless.press(machine::functionKey(4));
+  f.headless.press(machine::functionKey(4));
   f.headless.press(kEnter);
   f.choose(2, 3);
 
   EXPECT_EQ(f.game.state.diceSoundOff, 1);  // flipped three times
   EXPECT_EQ(f.game.state.curMarble, 1);
   EXPECT_EQ(f.headless.keysLeft(), 0U);
-  EXPECT_EQ(promptAttrs, std::vector<int>(kTwoOrMore.size(), platform::makeAttr(7, 0)));
+  EXPECT_EQ(promptAttrs, std::vector<int>(kTwoOrMore.size(), machine::makeAttr(7, 0)));
 }
 
 TEST(MoveDispatch, RecordsTheMarbleMovesItAndChecksForACapture) {

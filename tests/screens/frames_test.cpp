@@ -8,7 +8,7 @@
 namespace quendarilo::testing {
 namespace {
 
-using platform::makeAttr;
+using machine::makeAttr;
 
 using CharacterSet = std::array<int, 6>;  // topLeft, topRight, horizontal, vertical, bottomLeft, bottomRight
 constexpr CharacterSet kDouble{201, 187, 205, 186, 200, 188};
@@ -35,7 +35,7 @@ void PrintTo(const FrameCase& c, std::ostream* os) { *os << c.name; }
 // outside and the whole inside are as they were.
 void expectFrame(const GameFixture& f, int page, const FrameCase& c) {
   const int width = c.screenWidth;
-  for (int row = 1; row <= platform::kRows; ++row) {
+  for (int row = 1; row <= machine::kRows; ++row) {
     for (int column = 1; column <= width; ++column) {
       const bool onTop = row == c.top, onBottom = row == c.bottom;
       const bool onLeft = column == c.left, onRight = column == c.right;
@@ -56,9 +56,9 @@ void expectFrame(const GameFixture& f, int page, const FrameCase& c) {
         else if (onLeft || onRight)
           expected = c.set[3];
       }
-      const platform::Cell& cell = f.cell(page, row, column);
+      const machine::Cell& cell = f.cell(page, row, column);
       if (expected < 0) {
-        ASSERT_EQ(cell, platform::Cell{}) << c.name << " touched " << row << "," << column;
+        ASSERT_EQ(cell, machine::Cell{}) << c.name << " touched " << row << "," << column;
       } else {
         ASSERT_EQ(cell.code, expected) << c.name << " at " << row << "," << column;
         ASSERT_EQ(cell.attr, makeAttr(c.foreground, c.background)) << c.name << " at " << row << "," << column;
@@ -150,7 +150,7 @@ TEST(Frames, DrawnOverTextChangeOnlyTheBorder) {
       const bool border = (row == 11 || row == 15) ? column >= 13 && column <= 28
                                                    : row > 11 && row < 15 && (column == 13 || column == 28);
       if (border) continue;
-      EXPECT_EQ(f.cell(0, row, column), (platform::Cell{'o', makeAttr(7, 0)})) << row << "," << column;
+      EXPECT_EQ(f.cell(0, row, column), (machine::Cell{'o', makeAttr(7, 0)})) << row << "," << column;
     }
   }
   EXPECT_EQ(f.cell(0, 13, 13).code, 186);

@@ -23,7 +23,7 @@ TEST(HelpPage, RightAfterTheFirstBuildMatchesGolden) {
 TEST(HelpKey, AnyOrdinaryOrScreenKeyClosesThePage) {
   const Key closers[] = {functionKey(1), functionKey(2),  functionKey(8),
                          functionKey(9), functionKey(10), letter('a'),
-                         kEnterKey,      kEscapeKey,      Key::extended(platform::scan::kUp)};
+                         kEnterKey,      kEscapeKey,      Key::extended(machine::scan::kUp)};
   for (const Key& closer : closers) {
     SCOPED_TRACE(std::to_string(closer.code) + "/" + std::to_string(closer.scan));
     ScreensFixture f;
@@ -61,7 +61,7 @@ TEST(HelpKey, DiceSoundTwiceFlipsTheLineInPlaceWithoutLeavingThePage) {
   f.startPlay();
   std::vector<std::string> lines;
   std::vector<int> pagesWhileChanging;
-  f.observe = [&](const platform::Console& c) {
+  f.observe = [&](const machine::Console& c) {
     const std::string line = c.rowText(helpPage, 10).substr(31, 5);
     if (lines.empty() || lines.back() != line) lines.push_back(line);
     if (f.game.state.helpShowing == 1) pagesWhileChanging.push_back(c.visualPage());

@@ -26,7 +26,7 @@ TEST(InstructionsKey, ThreeKeysShowTheThreePagesOnABlueBorderThenTheBoard) {
   f.headless.press(functionKey(7));
   // Function and arrow keys turn pages too: every trap is off meanwhile.
   f.pressOnceShown("{ INSTRUCTIONS }", functionKey(1));
-  f.pressOnceShown("1) A marble", Key::extended(platform::scan::kDown));
+  f.pressOnceShown("1) A marble", Key::extended(machine::scan::kDown));
   f.pressOnceShown("4) If you have", kEscapeKey);
   f.idle();
 

@@ -56,7 +56,7 @@ TEST(MenuInPlay, NewGameAnsweredYesStartsAFreshGameWithoutTheTitle) {
   std::optional<GameState> restarted;
   bool titleShowing = false;
   bool countShowing = false;
-  f.observe = [&](const platform::Console&) {
+  f.observe = [&](const machine::Console&) {
     const bool title = f.headless.shows("BRINDLE WORKS");
     if (title && !titleShowing) ++titles;
     titleShowing = title;
@@ -78,7 +78,7 @@ TEST(MenuInPlay, NewGameAnsweredYesStartsAFreshGameWithoutTheTitle) {
     }
     return sensibleKeys(f);
   };
-  EXPECT_THROW(f.game.setupGame(), platform::ScriptStalled);
+  EXPECT_THROW(f.game.setupGame(), headless::ScriptStalled);
 
   EXPECT_EQ(titles, 1);
   EXPECT_EQ(countQuestions, 2);
@@ -98,7 +98,7 @@ TEST(MenuInPlay, HelpDuringTheNoMovePauseLetsThePauseRunItsRestAfterwards) {
   std::optional<Nanos> helpAt;
   std::optional<Nanos> helpClosedAt;
   std::optional<Nanos> nextPromptAt;
-  f.observe = [&](const platform::Console& c) {
+  f.observe = [&](const machine::Console& c) {
     const Nanos now = f.headless.now();
     if (!messageAt && f.game.state.helpBuilt == 1 && f.headless.shows("You have no possible move!")) messageAt = now;
     if (messageAt && !helpAt && c.visualPage() == helpPage) helpAt = now;

@@ -13,7 +13,7 @@ namespace {
 constexpr const char* kQuestion = "Quit  (Y/N)?";
 constexpr const char* kNoticeKeyLine = " << Press any key >> ";
 
-bool pageIsBlank(const platform::Console& c, int page) {
+bool pageIsBlank(const machine::Console& c, int page) {
   for (int row = 1; row <= 25; ++row) {
     for (int column = 1; column <= c.width(); ++column) {
       if (c.cell(page, row, column).code != ' ') return false;
@@ -22,13 +22,13 @@ bool pageIsBlank(const platform::Console& c, int page) {
   return true;
 }
 
-std::string cells(const platform::Console& c, int page, int row, int firstColumn, int lastColumn) {
+std::string cells(const machine::Console& c, int page, int row, int firstColumn, int lastColumn) {
   return c.rowText(page, row).substr(static_cast<std::size_t>(firstColumn - 1),
                                      static_cast<std::size_t>(lastColumn - firstColumn + 1));
 }
 
-int foregroundAt(const platform::Console& c, int page, int row, int column) {
-  return platform::attrForeground(c.cell(page, row, column).attr);
+int foregroundAt(const machine::Console& c, int page, int row, int column) {
+  return machine::attrForeground(c.cell(page, row, column).attr);
 }
 
 // A double-line box top, middle or bottom row of this width, as CP437 bytes.
@@ -42,8 +42,8 @@ TEST(QuitKey, KeysOtherThanYesOrNoKeepAskingAndNoResumesPlay) {
   f.game.state.msg = "<Enter to move>";
   f.game.showCentred();
   const std::string board = f.headless.dumpPage(boardPage);
-  std::optional<platform::Console> question;
-  f.observe = [&](const platform::Console& c) {
+  std::optional<machine::Console> question;
+  f.observe = [&](const machine::Console& c) {
     if (c.visualPage() == dialogPage) question = c;
   };
   f.headless.press(functionKey(10));
@@ -82,8 +82,8 @@ TEST(QuitAfterGame, AskedOnTheBoardBelowTheStandingsAndNoClearsTheBoard) {
   const std::string standingsRow = f.row(boardPage, 5);
   f.game.state.afterGame = 1;
   f.game.allKeysOff();
-  std::optional<platform::Console> asked;
-  f.observe = [&](const platform::Console& c) {
+  std::optional<machine::Console> asked;
+  f.observe = [&](const machine::Console& c) {
     if (!asked && f.headless.shows(kQuestion)) asked = c;
   };
   f.pressOnceShown(kQuestion, functionKey(10));
@@ -110,15 +110,15 @@ TEST(QuitAfterGame, AskedOnTheBoardBelowTheStandingsAndNoClearsTheBoard) {
 // "Y" (either case, during play or after a game) ends the program after the
 // thank-you box and the closing notice.
 struct Ending {
-  std::optional<platform::Console> thankYou;
+  std::optional<machine::Console> thankYou;
   std::string thankYouDump;
-  std::optional<platform::Console> notice;
+  std::optional<machine::Console> notice;
   std::string noticeDump;
 };
 
 Ending quitWith(ScreensFixture& f, char yes, int afterGame) {
   Ending ending;
-  f.observe = [&](const platform::Console& c) {
+  f.observe = [&](const machine::Console& c) {
     if (c.width() != 80) return;
     if (c.visualPage() == 1) {
       ending.thankYou = c;
@@ -132,7 +132,7 @@ Ending quitWith(ScreensFixture& f, char yes, int afterGame) {
   f.game.state.afterGame = afterGame;
   f.pressOnceShown(kQuestion, letter(yes));
   f.pressOnceShown(kNoticeKeyLine, letter('k'));
-  EXPECT_THROW(f.game.askQuit(), platform::ProgramEnd);
+  EXPECT_THROW(f.game.askQuit(), machine::ProgramEnd);
   return ending;
 }
 
@@ -171,7 +171,7 @@ TEST(QuitYes, AKeyWhileTheThankYouBoxIsUpDoesNotSkipTheNotice) {
   ScreensFixture f;
   f.startPlay();
   bool noticeShown = false;
-  f.observe = [&](const platform::Console& c) {
+  f.observe = [&](const machine::Console& c) {
     if (c.width() == 80 && c.visualPage() == 0 && f.headless.shows(kNoticeKeyLine)) noticeShown = true;
   };
   f.headless.press(functionKey(10));
@@ -180,7 +180,7 @@ TEST(QuitYes, AKeyWhileTheThankYouBoxIsUpDoesNotSkipTheNotice) {
   f.pressOnceShown("T h a n k", letter('b'));
   f.pressOnceShown(kNoticeKeyLine, letter('k'));
   const Nanos start = f.headless.now();
-  EXPECT_THROW(f.idle(), platform::ProgramEnd);
+  EXPECT_THROW(f.idle(), machine::ProgramEnd);
   EXPECT_TRUE(noticeShown);
   EXPECT_EQ(f.keysLeft(), 0U);
   EXPECT_GE(f.headless.now() - start, 250 * f.machine().pacingUnit());

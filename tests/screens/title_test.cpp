@@ -22,7 +22,7 @@ struct LandingWatch {
   bool rising = false;
   bool creditsStarted = false;
 
-  void look(const platform::Console& c) {
+  void look(const machine::Console& c) {
     if (creditsStarted) return;
     const std::string row = c.rowText(0, kTitleRow);
     const bool bottomLetter = c.cell(0, 24, 20).code != ' ';
@@ -44,7 +44,7 @@ std::vector<std::pair<int, char>> landingsOf(const std::string& word) {
   ScreensFixture f;
   f.game.titleWord = word;
   LandingWatch watch;
-  f.observe = [&](const platform::Console& c) { watch.look(c); };
+  f.observe = [&](const machine::Console& c) { watch.look(c); };
   f.game.playTitle();
   EXPECT_TRUE(watch.creditsStarted);
   return watch.landings;
@@ -85,7 +85,7 @@ TEST(Title, WithoutAKeyTheWholeSequencePlaysAndEndsOnABlankScreen) {
   const std::vector<std::string> credits{
       "BRINDLE WORKS",    "Written by",  "Dorn V. Hale",        "Music by KESTREL SOUND",
       "with Mira Tallow", "Assisted by", "Edda P. Varnum-Hale", "May the best player win!"};
-  f.observe = [&](const platform::Console&) {
+  f.observe = [&](const machine::Console&) {
     for (const std::string& text : credits) {
       if ((seen.empty() || seen.back() != text) && f.headless.shows(text) &&
           std::find(seen.begin(), seen.end(), text) == seen.end()) {
@@ -105,7 +105,7 @@ TEST(Title, WithoutAKeyTheWholeSequencePlaysAndEndsOnABlankScreen) {
 TEST(Title, ATwentyOneLetterWordEndsTheProgramWithANotice) {
   ScreensFixture f;
   f.game.titleWord = "ABCDEFGHIJKLMNOPQRSTU";
-  EXPECT_THROW(f.game.playTitle(), platform::ProgramEnd);
+  EXPECT_THROW(f.game.playTitle(), machine::ProgramEnd);
   for (int row = 1; row <= 25; ++row) {
     const std::string expected =
         row == 10 ? std::string(8, ' ') + "NAME OF PROGRAM TO LONG" + std::string(9, ' ') : std::string(40, ' ');
@@ -130,7 +130,7 @@ TEST(Title, AKeySkipsToSetupWithinASecond) {
     SCOPED_TRACE(c.when);
     ScreensFixture f;
     std::optional<Nanos> shownAt;
-    f.observe = [&](const platform::Console&) {
+    f.observe = [&](const machine::Console&) {
       if (!shownAt && f.headless.shows(c.shown)) shownAt = f.headless.now();
     };
     f.typeOnceShown(c.shown, {letter('3'), letter('4')});
@@ -190,7 +190,7 @@ TEST(Title, CreditsAppearOnTheirRowsColumnsAndColours) {
     int earlierRow = 0;
   };
   std::vector<std::optional<Seen>> seen(credits.size());
-  f.observe = [&](const platform::Console& c) {
+  f.observe = [&](const machine::Console& c) {
     for (std::size_t i = 0; i < credits.size(); ++i) {
       if (seen[i]) continue;
       const std::string text = textOf(credits[i]);
@@ -218,7 +218,7 @@ TEST(Title, CreditsAppearOnTheirRowsColumnsAndColours) {
     EXPECT_EQ(seen[i]->column, credit.column);
     EXPECT_EQ(seen[i]->earlierRow, credit.earlierRow);
     std::vector<int> colours;
-    for (const Run& run : credit.runs) colours.insert(colours.end(), run.text.size(), platform::makeAttr(run.colour, 0));
+    for (const Run& run : credit.runs) colours.insert(colours.end(), run.text.size(), machine::makeAttr(run.colour, 0));
     EXPECT_EQ(seen[i]->colours, colours);
   }
 }

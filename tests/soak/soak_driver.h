@@ -21,13 +21,13 @@
 #include <vector>
 
 #include "computer/autopilot.h"
-#include "platform/headless.h"
+#include "hosts/headless/headless.h"
 #include "state/game.h"
 #include "support/invariants.h"
 
 namespace quendarilo::soak {
 
-using platform::Key;
+using machine::Key;
 
 struct Figures {
   long gamesFinished = 0;
@@ -117,11 +117,11 @@ class Player {
   };
 
   void runProgram() {
-    platform::Headless headless;
+    headless::Headless headless;
     GameOptions options;
     if (computers_) {
       options.computerPlayers = pick(1, 4);
-      options.level = chance(0.5) ? computer::Level::Easy : computer::Level::Hard;
+      options.level = chance(0.5) ? Level::Easy : Level::Hard;
     }
     Game game(headless.machine(), options);
     std::optional<computer::Autopilot> autopilot;
@@ -138,15 +138,15 @@ class Player {
     gamesLeftInProgram_ = pick(1, 12);
     shown_ = Prompt::kNone;
     startGame();
-    headless.setPresentHook([this](const platform::Console& c) { onPresent(c); });
+    headless.setPresentHook([this](const machine::Console& c) { onPresent(c); });
     try {
       game.setupGame();
       fault("the program returned without ending");
-    } catch (const platform::ProgramEnd&) {
+    } catch (const machine::ProgramEnd&) {
       ++figures_.programsEnded;
-      const platform::Console& c = headless.console();
+      const machine::Console& c = headless.console();
       if (c.width() != 80 || c.visualPage() != 0) fault("ended off the blank wide screen");
-    } catch (const platform::ScriptStalled&) {
+    } catch (const headless::ScriptStalled&) {
       // The masher's keys ran out and the game waits for the next one, as it should.
       if (figures_.keysPressed < keysWanted_ || keysWanted_ == 0) {
         fault("the game waits for something the player cannot see");
@@ -181,7 +181,7 @@ class Player {
     if (!faults.empty()) throw StuckGame("the game broke its invariants");
   }
 
-  Prompt prompt(const platform::Console& c) const {
+  Prompt prompt(const machine::Console& c) const {
     if (c.width() == 80)
       return c.rowText(c.visualPage(), 23).find("Press any key") != std::string::npos ? Prompt::kClosing
                                                                                       : Prompt::kNone;
@@ -204,7 +204,7 @@ class Player {
     return Prompt::kNone;
   }
 
-  void onPresent(const platform::Console& c) {
+  void onPresent(const machine::Console& c) {
     ++programSteps_;
     // The tones of earlier games are of no interest here.
     if (headless_->tones().size() > 4096) headless_->clearTones();
@@ -217,7 +217,7 @@ class Player {
     const Prompt now = prompt(c);
     const bool fresh = now != shown_;
     shown_ = now;
-    const platform::Nanos time = headless_->now();
+    const machine::Nanos time = headless_->now();
     // A prompt still up long after its answer was read did not take it (a
     // refused name, a key that means nothing there): answer again.
     if (!fresh && now != Prompt::kNone && time - answeredAt_ > std::chrono::seconds(8)) {
@@ -244,7 +244,7 @@ class Player {
         const int length = roll < 0.04 ? 0 : roll < 0.08 ? pick(9, 14) : pick(1, 8);
         if (length == 0 || length > 8) ++figures_.namesRefused;
         for (int i = 0; i < length; ++i) press(Key::ordinary(static_cast<std::uint8_t>("abcxyzAQ7-"[pick(0, 9)])));
-        press(Key::ordinary(platform::code::kEnter));
+        press(Key::ordinary(machine::code::kEnter));
         break;
       }
       case Prompt::kDie:
@@ -264,7 +264,7 @@ class Player {
         }
         if (chance(0.05)) press(Key::ordinary(static_cast<std::uint8_t>("xq1\t"[pick(0, 3)])));
         for (int spaces = pick(0, 5); spaces > 0; --spaces) press(Key::ordinary(' '));
-        press(Key::ordinary(platform::code::kEnter));
+        press(Key::ordinary(machine::code::kEnter));
         break;
       case Prompt::kHelp:
         if (chance(0.3)) {
@@ -274,7 +274,7 @@ class Player {
         }
         break;
       case Prompt::kInstructions:
-        press(Key::ordinary(chance(0.3) ? platform::code::kEscape : platform::code::kSpace));
+        press(Key::ordinary(chance(0.3) ? machine::code::kEscape : machine::code::kSpace));
         break;
       case Prompt::kNewGame:
         if (chance(0.3)) {
@@ -308,7 +308,7 @@ class Player {
 
   // The masher presses a key wherever the game waits with none to read; a
   // game ended is counted when the quit question after it shows.
-  void mash(const platform::Console& c) {
+  void mash(const machine::Console& c) {
     const GameState& s = game_->state;
     if (s.afterGame == 1 && afterGame_ == 0) countGame();
     afterGame_ = s.afterGame;
@@ -329,7 +329,7 @@ class Player {
       case Prompt::kCount:
         return {Key::ordinary('2')};
       case Prompt::kName:
-        return {Key::ordinary('a'), Key::ordinary('b'), Key::ordinary(platform::code::kEnter)};
+        return {Key::ordinary('a'), Key::ordinary('b'), Key::ordinary(machine::code::kEnter)};
       case Prompt::kNewGame:
       case Prompt::kQuit:
       case Prompt::kAfterGame:
@@ -337,7 +337,7 @@ class Player {
       case Prompt::kDie:
         return {Key::ordinary(' ')};
       case Prompt::kChoice:
-        return {Key::ordinary(platform::code::kEnter)};
+        return {Key::ordinary(machine::code::kEnter)};
       default:
         return {};
     }
@@ -351,7 +351,7 @@ class Player {
     };
     static const std::vector<Weighted> kPool = [] {
       std::vector<Weighted> pool{
-          {Key::ordinary(platform::code::kEnter), 10},
+          {Key::ordinary(machine::code::kEnter), 10},
           {Key::ordinary(' '), 10},
           {Key::ordinary('a'), 4},
           {Key::ordinary('b'), 3},
@@ -362,14 +362,14 @@ class Player {
           {Key::ordinary('0'), 1},
           {Key::ordinary('n'), 5},
           {Key::ordinary('y'), 1},
-          {Key::ordinary(platform::code::kEscape), 3},
-          {Key::ordinary(platform::code::kBackspace), 2},
-          {Key::ordinary(platform::code::kTab), 1},
-          {Key::extended(platform::scan::kUp), 1},
-          {Key::extended(platform::scan::kLeft), 1},
-          {Key::extended(platform::scan::kPageDown), 1},
+          {Key::ordinary(machine::code::kEscape), 3},
+          {Key::ordinary(machine::code::kBackspace), 2},
+          {Key::ordinary(machine::code::kTab), 1},
+          {Key::extended(machine::scan::kUp), 1},
+          {Key::extended(machine::scan::kLeft), 1},
+          {Key::extended(machine::scan::kPageDown), 1},
       };
-      for (int n = 1; n <= 10; ++n) pool.push_back({platform::functionKey(n), 1});
+      for (int n = 1; n <= 10; ++n) pool.push_back({machine::functionKey(n), 1});
       return pool;
     }();
     int total = 0;
@@ -399,7 +399,7 @@ class Player {
 
   // Whatever else shows: the title (a key may skip it), and the pauses and
   // messages where a function key may come at any moment.
-  void idle(const platform::Console& c) {
+  void idle(const machine::Console& c) {
     if (programSteps_ == titleKeyAt_ && game_->state.seatCount == 0) {
       press(Key::ordinary('t'));
       return;
@@ -413,7 +413,7 @@ class Player {
     // Mostly the keys that show something; a new game and quitting less often.
     static constexpr std::array<int, 14> kKeys = {1, 1, 1, 2, 3, 3, 4, 5, 6, 7, 7, 8, 9, 10};
     ++figures_.functionKeys;
-    press(platform::functionKey(kKeys[static_cast<std::size_t>(pick(0, static_cast<int>(kKeys.size()) - 1))]));
+    press(machine::functionKey(kKeys[static_cast<std::size_t>(pick(0, static_cast<int>(kKeys.size()) - 1))]));
   }
 
   // A key a moment later, as a person reacts; the moment also decides the die.
@@ -430,7 +430,7 @@ class Player {
   long keysWanted_ = 0;
   bool computers_;
   Figures figures_;
-  platform::Headless* headless_ = nullptr;
+  headless::Headless* headless_ = nullptr;
   Game* game_ = nullptr;
   long programSteps_ = 0;
   long titleKeyAt_ = -1;
@@ -440,8 +440,8 @@ class Player {
   Prompt shown_ = Prompt::kNone;
   testing::InvariantWatch watch_;
   int afterGame_ = 0;
-  platform::Nanos lastKeyRead_{0};
-  platform::Nanos answeredAt_{0};
+  machine::Nanos lastKeyRead_{0};
+  machine::Nanos answeredAt_{0};
 };
 
 // Plays `games` whole games from this seed.

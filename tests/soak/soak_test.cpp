@@ -78,7 +78,7 @@ TEST(Soak, TheSameSeedPlaysTheSameGames) {
 
 // The checks must be able to fail: broken positions, one fault each.
 TEST(Soak, PositionChecksCatchBrokenPositions) {
-  platform::Headless headless;
+  headless::Headless headless;
   Game game(headless.machine());
   game.state.seatCount = kSeats;
   game.state.marbleCount = kMarbles;

@@ -10,8 +10,8 @@
 namespace quendarilo::testing {
 namespace {
 
-using platform::Nanos;
-using platform::ToneSegment;
+using machine::Nanos;
+using machine::ToneSegment;
 
 constexpr double kUnitSeconds = 0.0015;  // the fixture's pacing unit
 constexpr double kTickSeconds = 1 / 18.2;

@@ -19,7 +19,7 @@ struct StandingsFixture : BoardFixture {
   std::string lineText(int rowNumber) const { return row(rowNumber).substr(21, 17); }
   bool lineInColour(int rowNumber, std::size_t length, int colour) const {
     for (std::size_t i = 0; i < length; ++i) {
-      if (cell(boardPage, rowNumber, 22 + static_cast<int>(i)).attr != platform::makeAttr(colour, 0)) return false;
+      if (cell(boardPage, rowNumber, 22 + static_cast<int>(i)).attr != machine::makeAttr(colour, 0)) return false;
     }
     return true;
   }
@@ -102,8 +102,8 @@ TEST(Standings, BoxFrameAndTitle) {
   EXPECT_EQ(text(15), "\xC8" + std::string(18, '\xCD') + "\xBC");
   for (int column = 20; column <= 39; ++column) {
     const int colour = column >= 25 && column <= 34 ? 15 : 3;
-    EXPECT_EQ(f.cell(boardPage, 5, column).attr, platform::makeAttr(colour, 0)) << "column " << column;
-    EXPECT_EQ(f.cell(boardPage, 15, column).attr, platform::makeAttr(3, 0)) << "column " << column;
+    EXPECT_EQ(f.cell(boardPage, 5, column).attr, machine::makeAttr(colour, 0)) << "column " << column;
+    EXPECT_EQ(f.cell(boardPage, 15, column).attr, machine::makeAttr(3, 0)) << "column " << column;
   }
 }
 

@@ -4,15 +4,15 @@
 #include <set>
 #include <utility>
 
-#include "platform/console.h"
+#include "machine/console.h"
 #include "support/fixture.h"
 #include "support/golden.h"
 
 namespace quendarilo::testing {
 namespace {
 
-using platform::Key;
-using platform::makeAttr;
+using machine::Key;
+using machine::makeAttr;
 
 // The board as setup draws it: tables loaded, board page drawn behind the cover.
 struct BoardTest : ::testing::Test, GameFixture {
@@ -24,7 +24,7 @@ struct BoardTest : ::testing::Test, GameFixture {
     game.drawBoard();
   }
   const GameState& s() const { return game.state; }
-  const platform::Cell& boardCell(int row, int column) const { return cell(boardPage, row, column); }
+  const machine::Cell& boardCell(int row, int column) const { return cell(boardPage, row, column); }
 };
 
 TEST_F(BoardTest, CellsLandOnTheirScreenPlaces) {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/headless.h"
+#include "hosts/headless/headless.h"
 #include "state/game.h"
 
 namespace quendarilo::testing {
@@ -15,11 +15,11 @@ struct GameFixture {
   explicit GameFixture(GameOptions options = {}, int speed = 1)
       : headless(std::chrono::microseconds(1500), speed), game(headless.machine(), options) {}
 
-  platform::Headless headless;
+  headless::Headless headless;
   Game game;
 
-  platform::Machine& machine() { return headless.machine(); }
-  const platform::Console& console() const { return headless.console(); }
+  machine::Machine& machine() { return headless.machine(); }
+  const machine::Console& console() const { return headless.console(); }
 
   // Scripts die faces for the next rolls.
   void rolls(std::initializer_list<int> faces) {
@@ -33,9 +33,9 @@ struct GameFixture {
   bool playUntilScriptEnds() {
     try {
       game.playGames();
-    } catch (const platform::ScriptStalled&) {
+    } catch (const headless::ScriptStalled&) {
       return true;
-    } catch (const platform::ProgramEnd&) {
+    } catch (const machine::ProgramEnd&) {
       return false;
     }
     return true;
@@ -43,7 +43,7 @@ struct GameFixture {
 
   // Text of a row of a page (CP437 bytes).
   std::string row(int page, int rowNumber) const { return console().rowText(page, rowNumber); }
-  const platform::Cell& cell(int page, int rowNumber, int column) const {
+  const machine::Cell& cell(int page, int rowNumber, int column) const {
     return console().cell(page, rowNumber, column);
   }
 };

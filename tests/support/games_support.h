@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
+#include "machine/console.h"
 #include "state/game_state.h"
 #include "support/fixture.h"
 #include "support/invariants.h"
@@ -32,11 +32,11 @@ struct Look {
   }
 };
 
-inline Look hole() { return {kMarbleChar, platform::makeAttr(kHoleColour, Black)}; }
-inline Look marbleIn(int colour) { return {kMarbleChar, platform::makeAttr(colour, Black)}; }
-inline Look blinkingMarbleIn(int colour) { return {kMarbleChar, platform::makeAttr(colour + kBlink, Black)}; }
-inline Look startMarkIn(int colour) { return {'s', platform::makeAttr(colour, Black)}; }
-inline Look emptyBaseCell() { return {kBlockChar, platform::makeAttr(Black, Black)}; }
+inline Look hole() { return {kMarbleChar, machine::makeAttr(kHoleColour, Black)}; }
+inline Look marbleIn(int colour) { return {kMarbleChar, machine::makeAttr(colour, Black)}; }
+inline Look blinkingMarbleIn(int colour) { return {kMarbleChar, machine::makeAttr(colour + kBlink, Black)}; }
+inline Look startMarkIn(int colour) { return {'s', machine::makeAttr(colour, Black)}; }
+inline Look emptyBaseCell() { return {kBlockChar, machine::makeAttr(Black, Black)}; }
 
 // Seat colours as the game uses them: blue, green, red, magenta.
 inline int colourOf(int seat) { return seat == 1 ? Blue : seat == 2 ? Green : seat == 3 ? Red : Magenta; }
@@ -63,7 +63,7 @@ struct BoardFixture : GameFixture {
 
   Look look(int cell) const {
     const auto& place = game.state.cellScreen[cell];
-    const platform::Cell& c = console().cell(boardPage, place[1], place[2]);
+    const machine::Cell& c = console().cell(boardPage, place[1], place[2]);
     return {c.code, c.attr};
   }
 
@@ -131,7 +131,7 @@ class Player {
   };
 
   explicit Player(GameFixture& fixture) : f_(fixture) {
-    f_.headless.setPresentHook([this](const platform::Console& console) { onPresent(console); });
+    f_.headless.setPresentHook([this](const machine::Console& console) { onPresent(console); });
   }
   ~Player() { f_.headless.setPresentHook(nullptr); }
   Player(const Player&) = delete;
@@ -148,7 +148,7 @@ class Player {
   // Called when the quit question shows; the default stops the run.
   std::function<void()> atQuitQuestion = [] { throw StopRun{}; };
   // Called first at every present, for a test's own records.
-  std::function<void(const platform::Console&)> everyPresent;
+  std::function<void(const machine::Console&)> everyPresent;
   std::vector<std::string> names = {"ANN", "BOB", "CY", "DEE"};
   int playerCount = 4;
 
@@ -162,7 +162,7 @@ class Player {
     return rising;
   }
 
-  void onPresent(const platform::Console& console) {
+  void onPresent(const machine::Console& console) {
     if (everyPresent) everyPresent(console);
     const int page = console.visualPage();
     const std::string promptRow = console.rowText(page, 23);
@@ -177,7 +177,7 @@ class Player {
       if (face == 0) throw StopRun{};
       pendingSeat_ = s.curSeat;
       f_.rolls({face});
-      f_.headless.press(platform::Key::ordinary('r'));
+      f_.headless.press(machine::Key::ordinary('r'));
     }
     if (!rollPrompt_) rollAnswered_ = false;
     // The first present after the die key was read belongs to the pass that
@@ -187,22 +187,22 @@ class Player {
       pendingSeat_ = 0;
     }
     if (edge(choice_, promptRow.find("to move>") != std::string::npos) && typesFor(s.curSeat)) {
-      for (int i = spaces(); i > 0; --i) f_.headless.press(platform::Key::ordinary(' '));
-      f_.headless.press(platform::Key::ordinary('\r'));
+      for (int i = spaces(); i > 0; --i) f_.headless.press(machine::Key::ordinary(' '));
+      f_.headless.press(machine::Key::ordinary('\r'));
     }
     if (edge(noMove_, promptRow.find("You have no possible move!") != std::string::npos)) ++noMoveMessages;
     if (edge(quit_, page == boardPage && console.rowText(page, 18).find("Quit  (Y/N)?") != std::string::npos)) {
       atQuitQuestion();
     }
     if (edge(count_, console.rowText(page, 13).find("How many PLAYERS") != std::string::npos)) {
-      f_.headless.press(platform::Key::ordinary(static_cast<std::uint8_t>('0' + playerCount)));
+      f_.headless.press(machine::Key::ordinary(static_cast<std::uint8_t>('0' + playerCount)));
     }
     const std::string nameRow = console.rowText(page, 12);
     const auto at = nameRow.find("Enter name of player # ");
     const int asked = at == std::string::npos ? 0 : nameRow[at + 23] - '0';
     if (asked != nameAsked_ && asked != 0) {
       f_.headless.type(names[static_cast<std::size_t>(asked - 1)]);
-      f_.headless.press(platform::Key::ordinary('\r'));
+      f_.headless.press(machine::Key::ordinary('\r'));
     }
     nameAsked_ = asked;
   }

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/cp437.h"
-#include "platform/machine.h"
+#include "machine/console.h"
+#include "machine/cp437.h"
+#include "machine/machine.h"
 #include "state/game_state.h"
 
 namespace quendarilo::testing {
@@ -24,7 +24,7 @@ inline constexpr const char* kAllKeys = "1111111..1";
 inline constexpr const char* kNoKeys = "..........";
 
 // Which of F1..F10 have their traps on, as a ten-letter string ("1" on, "." off).
-inline std::string keysOn(const platform::Machine& machine) {
+inline std::string keysOn(const machine::Machine& machine) {
   std::string keys;
   for (int n = 1; n <= 10; ++n) keys += machine.functionKeyIsOn(n) ? '1' : '.';
   return keys;
@@ -62,7 +62,7 @@ inline std::vector<std::string> positionFaults(const GameState& s, bool betweenM
 }
 
 // The active and the visual page exist in the current width.
-inline std::vector<std::string> pageFaults(const platform::Console& c) {
+inline std::vector<std::string> pageFaults(const machine::Console& c) {
   std::vector<std::string> faults;
   if (c.visualPage() < 0 || c.visualPage() >= c.pageCount()) faults.push_back("visual page " + std::to_string(c.visualPage()));
   if (c.activePage() < 0 || c.activePage() >= c.pageCount()) faults.push_back("active page " + std::to_string(c.activePage()));
@@ -70,8 +70,8 @@ inline std::vector<std::string> pageFaults(const platform::Console& c) {
 }
 
 // Whether the visual page shows the text on any row.
-inline bool pageShows(const platform::Console& c, const std::string& text) {
-  for (int row = 1; row <= platform::kRows; ++row) {
+inline bool pageShows(const machine::Console& c, const std::string& text) {
+  for (int row = 1; row <= machine::kRows; ++row) {
     if (c.rowText(c.visualPage(), row).find(text) != std::string::npos) return true;
   }
   return false;
@@ -80,9 +80,9 @@ inline bool pageShows(const platform::Console& c, const std::string& text) {
 // The pages, the border and the key traps of a game in play (the help page
 // built and the board shown since), where the game waits, not halfway through
 // a drawing: only the pages play shows, each with the keys it needs.
-inline std::vector<std::string> playFaults(const GameState& s, const platform::Machine& machine) {
+inline std::vector<std::string> playFaults(const GameState& s, const machine::Machine& machine) {
   std::vector<std::string> faults;
-  const platform::Console& c = machine.console();
+  const machine::Console& c = machine.console();
   const int page = c.visualPage();
   const std::string keys = keysOn(machine);
   const bool soundOff = s.soundDisabled == 1;
@@ -98,7 +98,7 @@ inline std::vector<std::string> playFaults(const GameState& s, const platform::M
   if (keys[0] == '1' && (page != boardPage || c.activePage() != boardPage)) fault("F1 live off the board");
   if (page == boardPage) {
     if (s.helpShowing != 0) fault("board shown with the help flag set");
-    if (c.cell(boardPage, 1, 1).code != platform::kLineTopLeft) fault("board shown without the board");
+    if (c.cell(boardPage, 1, 1).code != machine::kLineTopLeft) fault("board shown without the board");
     // Every key, none, or (with the sound off, until the game next switches
     // all keys on) every key but the three sound options.
     if (keys != kAllKeys && keys != kNoKeys && !(soundOff && keys == "111...1..1")) fault("keys on the board");
@@ -124,8 +124,8 @@ inline std::vector<std::string> playFaults(const GameState& s, const platform::M
 // and ends with the next restart.
 class InvariantWatch {
  public:
-  std::vector<std::string> check(const GameState& s, const platform::Machine& machine) {
-    const platform::Console& c = machine.console();
+  std::vector<std::string> check(const GameState& s, const machine::Machine& machine) {
+    const machine::Console& c = machine.console();
     std::vector<std::string> faults = pageFaults(c);
     if (!faults.empty()) return faults;
     if (s.helpBuilt == 0) inPlay_ = false;

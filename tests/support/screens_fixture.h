@@ -11,19 +11,19 @@
 #include <string>
 #include <vector>
 
-#include "platform/keys.h"
+#include "machine/keys.h"
 #include "support/fixture.h"
 #include "support/invariants.h"
 
 namespace quendarilo::testing {
 
 using namespace std::chrono_literals;
-using platform::functionKey;
-using platform::Key;
-using platform::Nanos;
+using machine::functionKey;
+using machine::Key;
+using machine::Nanos;
 
-inline constexpr Key kEscapeKey = Key::ordinary(platform::code::kEscape);
-inline constexpr Key kEnterKey = Key::ordinary(platform::code::kEnter);
+inline constexpr Key kEscapeKey = Key::ordinary(machine::code::kEscape);
+inline constexpr Key kEnterKey = Key::ordinary(machine::code::kEnter);
 inline Key letter(char c) { return Key::ordinary(static_cast<std::uint8_t>(c)); }
 
 // What the display showed at one present.
@@ -41,14 +41,14 @@ struct ScreensFixture : GameFixture {
   // Every change of visual page, border or width, from the start.
   std::vector<Shown> shown;
   // Called at every present, after the fixture's own bookkeeping.
-  std::function<void(const platform::Console&)> observe;
+  std::function<void(const machine::Console&)> observe;
   // Asked at every present when no scripted key is waiting and the game is
   // not halfway through its drawing: the keys a player types now (a moment
   // later), or none.
   std::function<std::vector<Key>()> player;
 
   ScreensFixture() {
-    headless.setPresentHook([this](const platform::Console& c) { onPresent(c); });
+    headless.setPresentHook([this](const machine::Console& c) { onPresent(c); });
   }
 
   // The board on page 0 in view, the help page built, every key bound and on:
@@ -104,7 +104,7 @@ struct ScreensFixture : GameFixture {
     return console().rowText(page, row).substr(static_cast<std::size_t>(firstColumn - 1),
                                                static_cast<std::size_t>(lastColumn - firstColumn + 1));
   }
-  int foreground(int page, int row, int column) const { return platform::attrForeground(cell(page, row, column).attr); }
+  int foreground(int page, int row, int column) const { return machine::attrForeground(cell(page, row, column).attr); }
 
  private:
   struct Pending {
@@ -112,7 +112,7 @@ struct ScreensFixture : GameFixture {
     std::vector<Key> keys;
   };
 
-  void onPresent(const platform::Console& c) {
+  void onPresent(const machine::Console& c) {
     const Shown now{headless.now(), c.visualPage(), c.border(), c.width()};
     if (shown.empty() || shown.back().visualPage != now.visualPage || shown.back().border != now.border ||
         shown.back().width != now.width) {
@@ -137,7 +137,7 @@ inline constexpr const char* kDiePrompt = "<Press any key>";
 // Answers every prompt of a two-player game the simple way, and no to every
 // question.
 inline std::vector<Key> sensibleKeys(const ScreensFixture& f) {
-  const platform::Console& c = f.console();
+  const machine::Console& c = f.console();
   if (f.headless.shows("How many PLAYERS")) return {letter('2')};
   if (c.cursorVisible()) return {letter('a'), letter('b'), kEnterKey};  // a name
   if (f.headless.shows("(Y/N)?")) return {letter('n')};

@@ -1,2 +1,2 @@
 #include "state/game.h"
-#include "platform/terminal/run.h"
+#include "../hosts/terminal/run.h"

@@ -1,2 +1,2 @@
 #pragma once
-#include "platform/machine.h"
+#include "machine/machine.h"

@@ -1,0 +1,66 @@
+#include "hosts/terminal/run.h"
+
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <optional>
+
+#include "hosts/terminal/signals.h"
+#include "hosts/terminal/terminal_host.h"
+
+namespace quendarilo::terminal {
+
+bool terminalUsable(const std::string& programName) {
+  // Only the character type: numbers keep the C locale's decimal point.
+  std::setlocale(LC_CTYPE, "");
+  if (const auto problem = terminalProblem(STDIN_FILENO, STDOUT_FILENO, std::getenv("TERM"))) {
+    std::fprintf(stderr, "%s: %s\n", programName.c_str(), problem->c_str());
+    return false;
+  }
+  return true;
+}
+
+int runOnTerminal(const std::string& programName, machine::ToneSink& tones, const RunSettings& settings,
+                  const std::function<void(machine::Machine&)>& program) {
+  // Before ncurses starts, so it leaves these signals to us.
+  installSignalHandlers();
+
+  std::optional<TerminalHost> host;
+  try {
+    TerminalHost::Options options;
+    options.term = std::getenv("TERM") != nullptr ? std::getenv("TERM") : "";
+    options.unicode = localeIsUtf8();
+    options.palette = settings.palette;
+    options.marks = settings.marks;
+    host.emplace(options);
+  } catch (const TerminalError& error) {
+    std::fprintf(stderr, "%s: %s\n", programName.c_str(), error.what());
+    return kExitUsage;
+  }
+
+  int status = 0;
+  std::string message;
+  try {
+    machine::Machine machine(machine::Hosts{*host, *host, *host, tones}, settings.pacingUnit, settings.speed);
+    program(machine);
+  } catch (const machine::ProgramEnd&) {
+    status = 0;
+  } catch (const Interrupted& interrupted) {
+    status = interrupted.exitStatus();
+  } catch (const std::exception& error) {
+    status = kExitError;
+    message = error.what();
+  } catch (...) {
+    status = kExitError;
+    message = "stopped by an unexpected exception";
+  }
+  tones.stop();
+  host->close();
+  if (!message.empty()) std::fprintf(stderr, "%s: %s\n", programName.c_str(), message.c_str());
+  return status;
+}
+
+}  // namespace quendarilo::terminal

@@ -1,0 +1,40 @@
+// Running a program of the machine on the real terminal, with every way out
+// leading back here: the program's own end, a stop signal, an error.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "machine/host.h"
+#include "machine/machine.h"
+#include "hosts/terminal/frame.h"
+#include "hosts/terminal/palette.h"
+
+namespace quendarilo::terminal {
+
+// Exit statuses besides 0 and 128 + a signal.
+inline constexpr int kExitError = 1;
+inline constexpr int kExitUsage = 2;
+
+// Checks the terminal (stdin, stdout, TERM) and sets the character locale.
+// Prints one line on stderr and returns false when the program cannot run;
+// nothing is sent to the terminal then.
+bool terminalUsable(const std::string& programName);
+
+// How the machine runs and looks on the terminal.
+struct RunSettings {
+  machine::Nanos pacingUnit{0};  // at speed 1
+  int speed = 1;
+  Palette palette = Palette::kExact;
+  MarbleMarks marks;
+};
+
+// Starts the terminal on stdin and stdout, runs `program` on a machine over it
+// and gives the terminal back. Returns the exit status: 0 when the program
+// ends (machine::ProgramEnd or returning), 128 + the signal on a stop signal,
+// 1 with the message on stderr when an exception escapes, 2 when the
+// terminal cannot be used. Call terminalUsable first.
+int runOnTerminal(const std::string& programName, machine::ToneSink& tones, const RunSettings& settings,
+                  const std::function<void(machine::Machine&)>& program);
+
+}  // namespace quendarilo::terminal

@@ -1,0 +1,2 @@
+#include <emscripten.h>
+#include "state/game.h"

@@ -1,0 +1,3 @@
+// A host may use its own library.
+#include <curses.h>
+#include "machine/machine.h"

@@ -1,0 +1,2 @@
+#include "machine/machine.h"
+# include "../state/game.h"

@@ -1,2 +1,0 @@
-#include "machine.h"
-#include "terminal/run.h"

@@ -1,2 +1,0 @@
-#include "platform/machine.h"
-# include "state/game.h"

@@ -1,2 +1,0 @@
-// A host header, as the checker should refuse it from the game.
-#pragma once
