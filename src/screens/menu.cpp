@@ -22,6 +22,8 @@ void Game::onNewGameKey() {
     machine.selectPages(boardPage, dialogPage);
     machine.clearPage();
     machine.selectPages(boardPage, boardPage);
+    // An abandoned game is not one to go on with.
+    forgetGame();
     throw NewGameRequested{};
   }
   machine.selectPages(boardPage, boardPage);
@@ -43,6 +45,7 @@ void Game::onSoundKey() {
     optionKeysOn();
   }
   drawHelpPage();
+  keepGameAgain();
   // While all sound is off the three single switches stay off.
   if (state.soundDisabled == 0) {
     if (state.helpShowing == 0) {
@@ -71,6 +74,7 @@ void flipOption(Game& game, int GameState::*option) {
   }
   game.state.*option = game.state.*option == 0 ? 1 : 0;
   game.drawHelpPage();
+  game.keepGameAgain();
   // Unlike F3 this does not look at soundDisabled.
   if (game.state.helpShowing == 0) {
     game.allKeysOn();
