@@ -44,8 +44,9 @@ void Game::onSoundKey() {
     state.soundDisabled = 0;
     optionKeysOn();
   }
-  drawHelpPage();
+  // Kept before the help page is redrawn, which takes a while.
   keepGameAgain();
+  drawHelpPage();
   // While all sound is off the three single switches stay off.
   if (state.soundDisabled == 0) {
     if (state.helpShowing == 0) {
@@ -73,8 +74,8 @@ void flipOption(Game& game, int GameState::*option) {
     game.soundKeysOff();
   }
   game.state.*option = game.state.*option == 0 ? 1 : 0;
-  game.drawHelpPage();
   game.keepGameAgain();
+  game.drawHelpPage();
   // Unlike F3 this does not look at soundDisabled.
   if (game.state.helpShowing == 0) {
     game.allKeysOn();

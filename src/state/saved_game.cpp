@@ -35,8 +35,10 @@ std::string escapeName(std::string_view name) {
     if (byte > 0x20 && byte < 0x7F && byte != '%') {
       text += c;
     } else {
+      constexpr std::string_view kDigits = "0123456789ABCDEF";
       text += '%';
-      text += hex8(byte).substr(6);
+      text += kDigits[byte >> 4U];
+      text += kDigits[byte & 0xFU];
     }
   }
   return text;
@@ -204,6 +206,8 @@ SavedGame readBody(std::string_view text) {
     }
     game.lastMarble[seat] = static_cast<int>(body.number(prefix + "last", 1, kMarbles));
     game.finishPlace[seat] = static_cast<int>(body.number(prefix + "place", 0, kSeats));
+    // A seat with a place has finished; whether that fits its marbles is checked with the rest.
+    game.seatFinished[seat] = game.finishPlace[seat] != 0 ? 1 : 0;
   }
   body.finish();
   return game;
