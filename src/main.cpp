@@ -81,16 +81,15 @@ int main(int argc, char** argv) {
 
   if (!quendarilo::terminal::terminalUsable(kProgram)) return kExitUsage;
 
-  // Every game in progress is kept; only --resume reads what was kept.
+  // Every game in progress is kept, from its first save on; only --resume
+  // reads what was kept. A game that cannot have the file plays on and is
+  // told so at its end.
   quendarilo::terminal::SaveFile saveFile(quendarilo::terminal::saveFolderFromEnvironment());
   std::optional<quendarilo::SavedGame> resumed;
   if (command.resume) {
     int status = 0;
     resumed = readSavedGame(saveFile, status);
     if (!resumed) return status;
-  } else {
-    // A game that cannot have the file plays on and is told so at its end.
-    saveFile.open();
   }
 
   // Sound first: the speaker keeps quiet however it fares, and the terminal is
@@ -117,6 +116,12 @@ int main(int argc, char** argv) {
                .lastColumn = quendarilo::kBoardFieldLast};
   const int status = quendarilo::terminal::runOnTerminal(
       kProgram, *speaker, run, [&](quendarilo::machine::Machine& machine) {
+        // However the game ends, what it asked to save is on disk before the
+        // terminal is given back.
+        struct Flush {
+          quendarilo::terminal::SaveFile& file;
+          ~Flush() { file.finish(); }
+        } flush{saveFile};
         quendarilo::Game game(machine, options);
         game.keepSavesIn(saveFile, show);
         std::optional<quendarilo::computer::Autopilot> autopilot;
@@ -129,6 +134,7 @@ int main(int argc, char** argv) {
       });
 
   // The terminal is the player's again. After a hang-up nobody reads it.
+  saveFile.finish();
   if (status != 128 + SIGHUP) {
     if (saveFile.holdsGame()) {
       std::printf("Your game is saved: '%s --resume' goes on with it.\n", kProgram);

@@ -213,6 +213,16 @@ SavedGame readBody(std::string_view text) {
   return game;
 }
 
+// What a typed name can hold: no control code, and letters upper case.
+bool typedName(const std::string& name) {
+  if (name.empty() || name.size() > 8) return false;
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F || (c >= 'a' && c <= 'z')) return false;
+  }
+  return true;
+}
+
 // Could the game have been played to this point? The first fault found.
 std::optional<std::string> impossibility(const SavedGame& game) {
   std::array<int, kCells + 1> seatOnCell{};
@@ -220,9 +230,8 @@ std::optional<std::string> impossibility(const SavedGame& game) {
   for (int seat = 1; seat <= kSeats; ++seat) {
     const std::string which = "seat " + std::to_string(seat);
     const bool inPlay = seatInPlay(game.playerCount, seat);
-    const std::size_t nameLength = game.seatName[seat].size();
-    if (inPlay && (nameLength < 1 || nameLength > 8)) return which + " has no name of 1 to 8 letters";
-    if (!inPlay && nameLength != 0) return which + " has a name but nobody plays it";
+    if (inPlay && !typedName(game.seatName[seat])) return which + " has no name a player could type";
+    if (!inPlay && !game.seatName[seat].empty()) return which + " has a name but nobody plays it";
     int home = 0;
     for (int marble = 1; marble <= kMarbles; ++marble) {
       const int cell = game.marblePos[seat][marble];

@@ -14,6 +14,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e_driver/screen.h"
@@ -52,6 +53,17 @@ std::string contents(const fs::path& path) {
   std::ostringstream out;
   out << in.rdbuf();
   return out.str();
+}
+
+// Saves are written beside the game, not in its way: a file's state shows
+// a moment after the screen that asked for it.
+bool eventually(const std::function<bool()>& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + 3s;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
 }
 
 pty::Options withState(const StateFolder& state, bool separateStderr = false) {
@@ -218,7 +230,7 @@ TEST(ResumeOnATerminal, AGamePlayedToItsEndLeavesNothingToGoOnWith) {
   waitFor(terminal, [&] { return countQuestionShown(board(terminal)); }, "count question");
   terminal.type("2");
   waitFor(terminal, [&] { return atRollPrompt(board(terminal)); }, "board");
-  EXPECT_TRUE(fs::exists(state.saveFile())) << "a game in progress is not saved";
+  EXPECT_TRUE(eventually([&] { return fs::exists(state.saveFile()); })) << "a game in progress is not saved";
   // All sound off (F3): the tunes would hold the game for minutes.
   terminal.pressKey(static_cast<VTermKey>(VTERM_KEY_FUNCTION(3)));
   ASSERT_TRUE(terminal.waitFor([&] { return quitQuestionOnBoard(board(terminal)); }, 5min)) << terminal.screenText();
@@ -313,6 +325,7 @@ TEST(ResumeOnATerminal, TwoGamesAtOnceNeverShareTheFile) {
   StateFolder state;
   PtyTerminal first(command(), withState(state));
   startGame(first);
+  ASSERT_TRUE(eventually([&] { return fs::exists(state.saveFile()); }));
   first.drain(100ms);
   const std::string firstSave = contents(state.saveFile());
   ASSERT_FALSE(firstSave.empty());

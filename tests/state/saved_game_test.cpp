@@ -19,7 +19,7 @@ SavedGame midGame() {
   game.options = {.computerPlayers = 1, .level = Level::Easy};
   game.show = {.speed = 3, .marks = true, .palette = machine::Palette::kTerminal};
   game.playerCount = 3;
-  game.seatName = {"", "A B", "100%", "\xE9T\x01"};
+  game.seatName = {"", "A B", "100%", "\xE9T~"};
   game.marblePos[1] = {0, 57, 12, 74, 60};
   game.marblePos[2] = {0, 77, 78, 79, 80};
   game.marblePos[3] = {0, 65, 66, 67, 29};
@@ -66,7 +66,7 @@ TEST(SavedGame, ReadsBackWhatWasWrittenAsPlainText) {
   // One text line a value, names escaped so nothing steers a terminal.
   EXPECT_EQ(bytes.rfind("QUENDARILO-SAVE 1 ", 0), 0U);
   EXPECT_NE(bytes.find("\nseat 1 name A%20B\n"), std::string::npos) << bytes;
-  EXPECT_NE(bytes.find("\nseat 3 name %E9T%01\n"), std::string::npos) << bytes;
+  EXPECT_NE(bytes.find("\nseat 3 name %E9T~\n"), std::string::npos) << bytes;
   for (const char c : bytes) EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7F)) << static_cast<int>(c);
 
   SavedGame atRoll = game;
@@ -124,7 +124,11 @@ TEST(SavedGame, BadSavesAreRefusedEachWithItsReason) {
       {"with a marble of a seat nobody plays out", sealed(bodyWithLine("seat 4 marbles", "seat 4 marbles 1 70 71 72")),
        "holds a game that cannot be: seat 4 has a marble on cell 1, which it cannot reach"},
       {"with a name too long", sealed(bodyWithLine("seat 1 name", "seat 1 name NINELETTR")),
-       "holds a game that cannot be: seat 1 has no name of 1 to 8 letters"},
+       "holds a game that cannot be: seat 1 has no name a player could type"},
+      {"with a control code in a name", sealed(bodyWithLine("seat 1 name", "seat 1 name A%1BB")),
+       "holds a game that cannot be: seat 1 has no name a player could type"},
+      {"with a name in lower case", sealed(bodyWithLine("seat 1 name", "seat 1 name ann")),
+       "holds a game that cannot be: seat 1 has no name a player could type"},
       {"with places that do not match the homes", sealed(bodyWithLine("seat 2 place", "seat 2 place 0")),
        "holds a game that cannot be: seat 2's place does not match its home"},
       {"with a game already over", sealed(bodyWithLine("seat 3 marbles", "seat 3 marbles 81 82 83 84")),

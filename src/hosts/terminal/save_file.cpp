@@ -1,13 +1,17 @@
 #include "hosts/terminal/save_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 namespace quendarilo::terminal {
 
@@ -39,7 +43,49 @@ bool writeAll(int fd, std::string_view bytes) {
   return true;
 }
 
+void flushFolder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+// A new file in the folder, flushed to disk, renamed over the save, and the
+// folder flushed: the save is the old one or the new one, whole.
+std::optional<SaveProblem> writeAtomically(const std::string& folder, const std::string& path,
+                                           std::string_view bytes) {
+  std::string temporary = folder + "/" + kTemporaryPattern;
+  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) return SaveProblem{folder, "cannot take a new file " + reason(errno)};
+  const bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
+  const int error = errno;
+  ::close(fd);
+  if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
+    const int failure = written ? errno : error;
+    ::unlink(temporary.c_str());
+    return SaveProblem{path, "cannot be written " + reason(failure)};
+  }
+  flushFolder(folder);
+  return std::nullopt;
+}
+
+std::optional<SaveProblem> removeSave(const std::string& folder, const std::string& path) {
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return SaveProblem{path, "cannot be removed " + reason(errno)};
+  flushFolder(folder);
+  return std::nullopt;
+}
+
 }  // namespace
+
+struct SaveFile::Writer {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::optional<std::string> wanted;  // the file's next state; nothing: no file
+  std::uint64_t asked = 0;
+  std::uint64_t done = 0;
+  bool stopping = false;
+  SaveProblem problem;  // the writer's first failure
+};
 
 std::string saveFolderFromEnvironment() {
   const char* state = std::getenv("XDG_STATE_HOME");
@@ -54,6 +100,7 @@ SaveFile::SaveFile(std::string folder) : folder_(std::move(folder)) {
 }
 
 SaveFile::~SaveFile() {
+  finish();
   if (lockFd_ >= 0) ::close(lockFd_);
 }
 
@@ -63,6 +110,8 @@ void SaveFile::fail(std::string path, std::string what) {
 
 bool SaveFile::open() {
   if (lockFd_ >= 0) return true;
+  if (openTried_) return false;
+  openTried_ = true;
   if (folder_.empty()) {
     fail({}, "nowhere to keep a saved game: neither XDG_STATE_HOME nor HOME is an absolute path");
     return false;
@@ -141,50 +190,89 @@ SaveFile::Loaded SaveFile::load() {
   bytes.resize(got);
   loaded.found = Found::Game;
   loaded.bytes = std::move(bytes);
-  holdsGame_ = true;
+  ownsFile_ = true;
   return loaded;
 }
 
 void SaveFile::save(std::string_view bytes) {
   askedToSave_ = true;
-  if (lockFd_ < 0) {
+  if (lockFd_ < 0 && !open()) {
     // Told once at the end: why the folder could not be had.
     if (problem_.none()) fail(folder_, "could not be used");
     return;
   }
-  if (writeAtomically(bytes)) holdsGame_ = true;
-}
-
-bool SaveFile::writeAtomically(std::string_view bytes) {
-  std::string temporary = folder_ + "/" + kTemporaryPattern;
-  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) {
-    fail(folder_, "cannot take a new file " + reason(errno));
-    return false;
-  }
-  const bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
-  const int error = errno;
-  ::close(fd);
-  if (!written || ::rename(temporary.c_str(), path_.c_str()) != 0) {
-    fail(path_, "cannot be written " + reason(written ? errno : error));
-    ::unlink(temporary.c_str());
-    return false;
-  }
-  flushFolder();
-  return true;
+  ownsFile_ = true;
+  want(std::string(bytes));
 }
 
 void SaveFile::discard() {
-  if (lockFd_ < 0 || !holdsGame_) return;
-  holdsGame_ = false;
-  if (::unlink(path_.c_str()) == 0) flushFolder();
+  if (lockFd_ < 0 || !ownsFile_) return;
+  ownsFile_ = false;
+  want(std::nullopt);
 }
 
-void SaveFile::flushFolder() {
-  const int fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
+void SaveFile::want(std::optional<std::string> bytes) {
+  if (!thread_.joinable()) {
+    // A writer that has finished keeps its first failure here.
+    if (writer_ && problem_.none()) problem_ = writer_->problem;
+    writer_ = std::make_shared<Writer>();
+    // The writer is born with the signals blocked, so they reach the game's
+    // own thread; faults of its own stay deliverable.
+    sigset_t blocked;
+    sigset_t before;
+    sigfillset(&blocked);
+    for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigdelset(&blocked, fault);
+    pthread_sigmask(SIG_SETMASK, &blocked, &before);
+    thread_ = std::thread(writeWhatIsWanted, writer_, folder_, path_);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  }
+  {
+    const std::lock_guard lock(writer_->mutex);
+    writer_->wanted = std::move(bytes);
+    ++writer_->asked;
+  }
+  writer_->changed.notify_all();
+}
+
+void SaveFile::finish(std::chrono::milliseconds limit) {
+  if (!writer_ || !thread_.joinable()) return;
+  std::unique_lock lock(writer_->mutex);
+  writer_->stopping = true;
+  writer_->changed.notify_all();
+  const bool written = writer_->changed.wait_for(lock, limit, [this] { return writer_->done == writer_->asked; });
+  lock.unlock();
+  if (written) {
+    thread_.join();
+  } else {
+    // A disk that hangs does not hold the program's end; the writer keeps
+    // its own share of what it needs.
+    thread_.detach();
+    fail(path_, "could not be written in time");
+  }
+}
+
+const SaveProblem& SaveFile::problem() const {
+  if (!problem_.none() || !writer_) return problem_;
+  return writer_->problem;
+}
+
+void SaveFile::writeWhatIsWanted(const std::shared_ptr<Writer>& writer, const std::string& folder,
+                                 const std::string& path) {
+  std::unique_lock lock(writer->mutex);
+  for (;;) {
+    writer->changed.wait(lock, [&] { return writer->stopping || writer->asked != writer->done; });
+    if (writer->asked == writer->done) return;
+    // Only the newest state is written; those asked before it are past.
+    const std::uint64_t asked = writer->asked;
+    const std::optional<std::string> wanted = writer->wanted;
+    lock.unlock();
+    const std::optional<SaveProblem> problem =
+        wanted ? writeAtomically(folder, path, *wanted) : removeSave(folder, path);
+    lock.lock();
+    if (problem && writer->problem.none()) writer->problem = *problem;
+    writer->done = asked;
+    writer->changed.notify_all();
+  }
 }
 
 }  // namespace quendarilo::terminal

@@ -13,12 +13,19 @@
 // - The file is read as a plain file only: never through a symbolic link,
 //   never more than machine::kMaxSaveBytes, never changed by reading. What is
 //   wrong is one short sentence to follow the file's name.
+// - Saving never holds the game: save() and discard() hand the file's next
+//   state to a writer thread and return. Only the newest state is written;
+//   finish() waits for it (a few seconds at most) before the program ends.
 // - Nothing here throws. The first failure to save is kept for the end of
 //   the program, when the player can be told.
 #pragma once
 
+#include <chrono>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "machine/save_store.h"
 
@@ -44,8 +51,9 @@ class SaveFile final : public machine::SaveStore {
   SaveFile(const SaveFile&) = delete;
   SaveFile& operator=(const SaveFile&) = delete;
 
-  // Makes the folder and takes the lock. False, with problem() set, when the
-  // folder cannot be made or used, or another game holds the lock.
+  // Makes the folder and takes the lock, once: the first save does it when
+  // nobody did before. False, with problem() set, when the folder cannot be
+  // made or used, or another game holds the lock.
   bool open();
   bool lockedElsewhere() const { return lockedElsewhere_; }
 
@@ -60,29 +68,41 @@ class SaveFile final : public machine::SaveStore {
 
   void save(std::string_view bytes) override;
   void discard() override;
+  // Waits until what was asked is on disk, at most `limit`; a file still
+  // being written then is a problem. Call it before the program ends.
+  void finish(std::chrono::milliseconds limit = std::chrono::seconds(5));
 
   const std::string& folder() const { return folder_; }
   const std::string& path() const { return path_; }
-  // Whether the file holds the game of this run: saved by it, or loaded and
-  // not discarded since.
-  bool holdsGame() const { return holdsGame_; }
-  // Why a save failed, the first time one did; empty while none has.
-  const SaveProblem& problem() const { return problem_; }
+  // After finish: whether the file holds the game of this run, saved by it
+  // or loaded and not discarded since.
+  bool holdsGame() const { return ownsFile_ && problem().none(); }
+  // After finish: why a save failed, the first time one did; empty while
+  // none has.
+  const SaveProblem& problem() const;
   // Whether the game ever asked to be saved (it reached the board).
   bool askedToSave() const { return askedToSave_; }
 
  private:
+  struct Writer;
   void fail(std::string path, std::string what);
-  bool writeAtomically(std::string_view bytes);
-  void flushFolder();
+  // The file's next state: these bytes, or no file.
+  void want(std::optional<std::string> bytes);
+  // The writer thread: writes the newest state asked for until finished.
+  static void writeWhatIsWanted(const std::shared_ptr<Writer>& writer, const std::string& folder,
+                                const std::string& path);
 
   std::string folder_;
   std::string path_;
   int lockFd_ = -1;
+  bool openTried_ = false;
   bool lockedElsewhere_ = false;
-  bool holdsGame_ = false;
+  bool ownsFile_ = false;
   bool askedToSave_ = false;
   SaveProblem problem_;
+  // Shared with the writer thread, which may outlive a SaveFile whose disk hangs.
+  std::shared_ptr<Writer> writer_;
+  std::thread thread_;
 };
 
 }  // namespace quendarilo::terminal

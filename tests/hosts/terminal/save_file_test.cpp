@@ -90,10 +90,13 @@ TEST(SaveFile, SavesReplaceTheFileWholeAndOnlyThisRunsGameIsRemoved) {
   // A save from an earlier run stays until this run saves or is told to forget its own.
   std::ofstream(folder / "game") << "earlier";
   file.discard();
+  file.finish();
   EXPECT_EQ(contents(folder / "game"), "earlier");
 
+  // Saves are written by a thread of their own; finish waits for the newest.
   file.save("first");
   file.save("second");
+  file.finish();
   EXPECT_EQ(contents(folder / "game"), "second");
   EXPECT_TRUE(file.holdsGame());
   // Nothing but the save and the lock: no temporary file is left behind.
@@ -103,6 +106,7 @@ TEST(SaveFile, SavesReplaceTheFileWholeAndOnlyThisRunsGameIsRemoved) {
   EXPECT_EQ(names, (std::vector<std::string>{"game", "lock"}));
 
   file.discard();
+  file.finish();
   EXPECT_FALSE(fs::exists(folder / "game"));
   EXPECT_FALSE(file.holdsGame());
   EXPECT_TRUE(file.problem().none());
@@ -113,6 +117,7 @@ TEST(SaveFile, ASecondGameCannotTakeTheLockAndSavesNothing) {
   SaveFile first(root.path.string());
   ASSERT_TRUE(first.open());
   first.save("first game");
+  first.finish();
 
   SaveFile second(root.path.string());
   EXPECT_FALSE(second.open());
