@@ -234,7 +234,7 @@ TEST(ResumeOnATerminal, AGamePlayedToItsEndLeavesNothingToGoOnWith) {
   // All sound off (F3): the tunes would hold the game for minutes.
   terminal.pressKey(static_cast<VTermKey>(VTERM_KEY_FUNCTION(3)));
   ASSERT_TRUE(terminal.waitFor([&] { return quitQuestionOnBoard(board(terminal)); }, 5min)) << terminal.screenText();
-  EXPECT_FALSE(fs::exists(state.saveFile())) << "the finished game left its save";
+  EXPECT_TRUE(eventually([&] { return !fs::exists(state.saveFile()); })) << "the finished game left its save";
   terminal.type("y");
   waitFor(terminal, [&] { return terminal.showsText("<< Press any key >>"); }, "closing notice");
   terminal.type("x");
@@ -325,8 +325,8 @@ TEST(ResumeOnATerminal, TwoGamesAtOnceNeverShareTheFile) {
   StateFolder state;
   PtyTerminal first(command(), withState(state));
   startGame(first);
-  ASSERT_TRUE(eventually([&] { return fs::exists(state.saveFile()); }));
-  first.drain(100ms);
+  // Its last save has the dice sound off (F4 at its start).
+  ASSERT_TRUE(eventually([&] { return contents(state.saveFile()).find("\ndice-sound off\n") != std::string::npos; }));
   const std::string firstSave = contents(state.saveFile());
   ASSERT_FALSE(firstSave.empty());
 
