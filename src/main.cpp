@@ -1,4 +1,5 @@
 // The game on the real terminal and the sound card.
+#include <csignal>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -11,14 +12,52 @@
 #include "cli/arguments.h"
 #include "computer/autopilot.h"
 #include "hosts/audio/speaker.h"
+#include "hosts/terminal/run.h"
+#include "hosts/terminal/save_file.h"
 #include "machine/machine.h"
 #include "machine/real_clock.h"
-#include "hosts/terminal/run.h"
 #include "state/game.h"
+#include "state/saved_game.h"
 
 namespace {
 
 constexpr const char* kProgram = "quendarilo";
+constexpr int kExitNoGame = 1;
+
+// One line on stderr about a save problem, its path shown safely.
+void tell(const quendarilo::terminal::SaveProblem& problem, std::string_view before = "") {
+  std::string line = std::string(kProgram) + ": ";
+  line.append(before);
+  if (!problem.path.empty()) line.append(quendarilo::cli::shownSafely(problem.path)).append(" ");
+  line.append(problem.what).append("\n");
+  std::fputs(line.c_str(), stderr);
+}
+
+// The saved game to go on with, or the status to end with after one line.
+std::optional<quendarilo::SavedGame> readSavedGame(quendarilo::terminal::SaveFile& file, int& status) {
+  using quendarilo::terminal::SaveFile;
+  status = kExitNoGame;
+  // The lock first: a game that another run is playing is not taken twice.
+  if (!file.open()) {
+    tell(file.problem());
+    return std::nullopt;
+  }
+  const SaveFile::Loaded loaded = file.load();
+  if (loaded.found == SaveFile::Found::Nothing) {
+    tell({file.folder(), "holds no saved game to go on with"});
+    return std::nullopt;
+  }
+  if (loaded.found == SaveFile::Found::Refused) {
+    tell(loaded.problem);
+    return std::nullopt;
+  }
+  quendarilo::SaveReading reading = quendarilo::readSave(loaded.bytes);
+  if (!reading.game) {
+    tell({file.path(), reading.problem});
+    return std::nullopt;
+  }
+  return std::move(reading.game);
+}
 
 }  // namespace
 
@@ -42,30 +81,66 @@ int main(int argc, char** argv) {
 
   if (!quendarilo::terminal::terminalUsable(kProgram)) return kExitUsage;
 
+  // Every game in progress is kept, from its first save on; only --resume
+  // reads what was kept. A game that cannot have the file plays on and is
+  // told so at its end.
+  quendarilo::terminal::SaveFile saveFile(quendarilo::terminal::saveFolderFromEnvironment());
+  std::optional<quendarilo::SavedGame> resumed;
+  if (command.resume) {
+    int status = 0;
+    resumed = readSavedGame(saveFile, status);
+    if (!resumed) return status;
+  }
+
   // Sound first: the speaker keeps quiet however it fares, and the terminal is
   // not yet ours if it would print.
   quendarilo::machine::RealClock clock;
   const std::unique_ptr<quendarilo::machine::ToneSink> speaker = quendarilo::audio::openSpeaker(clock);
 
-  const quendarilo::GameOptions options = command.settings.game;
+  const quendarilo::GameOptions options = resumed ? resumed->options : command.settings.game;
+  const quendarilo::ShowOptions show =
+      resumed ? resumed->show
+              : quendarilo::ShowOptions{command.settings.speed, command.settings.marks, command.settings.palette};
   const auto seed = static_cast<std::uint64_t>(clock.now().count());
   quendarilo::terminal::RunSettings run;
   run.pacingUnit = std::chrono::microseconds(QUENDARILO_PACING_UNIT_US);
-  run.speed = command.settings.speed;
-  run.palette = command.settings.palette;
+  run.speed = show.speed;
+  run.palette = show.palette;
   // Marks go on the board field only: a marble's code elsewhere (a typed
   // name, a dialog) is a character, not a marble.
-  run.marks = {.on = command.settings.marks,
+  run.marks = {.on = show.marks,
                .page = quendarilo::boardPage,
                .firstRow = quendarilo::kBoardFieldFirst,
                .lastRow = quendarilo::kBoardFieldLast,
                .firstColumn = quendarilo::kBoardFieldFirst,
                .lastColumn = quendarilo::kBoardFieldLast};
-  return quendarilo::terminal::runOnTerminal(kProgram, *speaker, run,
-                                             [&options, seed](quendarilo::machine::Machine& machine) {
-                                               quendarilo::Game game(machine, options);
-                                               std::optional<quendarilo::computer::Autopilot> autopilot;
-                                               if (options.computerPlayers > 0) autopilot.emplace(game, seed);
-                                               game.setupGame();
-                                             });
+  const int status = quendarilo::terminal::runOnTerminal(
+      kProgram, *speaker, run, [&](quendarilo::machine::Machine& machine) {
+        // However the game ends, what it asked to save is on disk before the
+        // terminal is given back.
+        struct Flush {
+          quendarilo::terminal::SaveFile& file;
+          ~Flush() { file.finish(); }
+        } flush{saveFile};
+        quendarilo::Game game(machine, options);
+        game.keepSavesIn(saveFile, show);
+        std::optional<quendarilo::computer::Autopilot> autopilot;
+        if (options.computerPlayers > 0) autopilot.emplace(game, seed);
+        if (resumed) {
+          game.resumeGame(*resumed);
+        } else {
+          game.setupGame();
+        }
+      });
+
+  // The terminal is the player's again. After a hang-up nobody reads it.
+  saveFile.finish();
+  if (status != 128 + SIGHUP) {
+    if (saveFile.holdsGame()) {
+      std::printf("Your game is saved: '%s --resume' goes on with it.\n", kProgram);
+    } else if (saveFile.askedToSave() && !saveFile.problem().none()) {
+      tell(saveFile.problem(), "this game was not saved: ");
+    }
+  }
+  return status;
 }

@@ -83,6 +83,12 @@ Command parseArguments(const std::vector<std::string_view>& arguments) {
       command.action = argument == "--help" ? Command::Action::Help : Command::Action::Version;
       return command;
     }
+    if (argument == "--resume") {
+      // The saved game keeps the options it was played with.
+      if (arguments.size() > 1) return refuse("--resume goes on with the saved game's own options and takes no others");
+      command.resume = true;
+      continue;
+    }
     bool missing = false;
     if (const auto value = optionValue(arguments, index, "--computer", missing)) {
       const auto players = oneToFour(*value);
@@ -128,6 +134,7 @@ std::string usageText(std::string_view program) {
   const std::string name(program);
   line("Usage: " + name + " [--computer N [--level easy|hard]] [--marks]");
   line("       " + std::string(name.size(), ' ') + " [--palette exact|terminal] [--speed N]");
+  line("       " + name + " --resume");
   line("       " + name + " --help | --version");
   line("A race board game for two to four players who share one keyboard and one screen.");
   line("It needs a terminal of at least 40 columns by 24 rows, and 80 columns by 24 rows");
@@ -150,6 +157,12 @@ std::string usageText(std::string_view program) {
   line("  --speed N      the whole game N times faster, tunes included (N from 1 to 4;");
   line("                 1, the default, is its own pace): for players who know the");
   line("                 game and want shorter walks and pauses");
+  line("  --resume       go on with the game left unfinished last time (F10, Ctrl-C, a");
+  line("                 closed window), on its board where it stopped and with its own");
+  line("                 options, so it takes no other. A game is saved at every roll");
+  line("                 and marble choice in $XDG_STATE_HOME/quendarilo (by default");
+  line("                 ~/.local/state/quendarilo); a new game's first turn replaces");
+  line("                 the save, and a game played to its end removes it");
   line("  --help         print this text and exit");
   line("  --version      print the version and exit");
   line("");

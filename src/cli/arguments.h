@@ -23,6 +23,8 @@ struct Settings {
 struct Command {
   enum class Action { Play, Help, Version, Refuse };
   Action action = Action::Play;
+  // Go on with the saved game, with the options it was saved with.
+  bool resume = false;
   Settings settings;
   std::string refusal;  // the one line for Refuse, without the program's name
 };

@@ -52,8 +52,24 @@ bool Game::computerPlays(int seat) const {
 }
 
 void Game::newGameRestart() {
+  prepareBoard();
+
+  machine.selectPages(coverPage, coverPage);
+  machine.clearPage();
+  machine.selectPages(setupPage, coverPage);
+  machine.clearPage();
+
+  askPlayerCount();
+  askPlayerNames();
+  rollOff();
+  turnCycle();
+}
+
+void Game::prepareBoard() {
   // Nothing of an earlier game survives, not even the sound switches.
   state = GameState{};
+  resumeAt_.reset();
+  waitingAt_.reset();
   machine.unbindAllTraps();
 
   machine.setTextMode();
@@ -82,16 +98,6 @@ void Game::newGameRestart() {
   buildInstructionPages();
   machine.selectPages(boardPage, coverPage);
   drawBoard();
-
-  machine.selectPages(coverPage, coverPage);
-  machine.clearPage();
-  machine.selectPages(setupPage, coverPage);
-  machine.clearPage();
-
-  askPlayerCount();
-  askPlayerNames();
-  rollOff();
-  turnCycle();
 }
 
 void Game::askPlayerCount() {

@@ -17,11 +17,20 @@ void Game::turnCycle() {
         state.curSeat = state.firstSeat;
         state.firstSeat = 0;
       }
-      if (state.seatFinished[state.curSeat] == 0 && seatInPlay(state.playerCount, state.curSeat)) {
+      // A resumed game enters at its seat's turn as it was, an extra roll of a
+      // seat that has just finished included.
+      if (resumeAt_ || (state.seatFinished[state.curSeat] == 0 && seatInPlay(state.playerCount, state.curSeat))) {
         // A six with a possible move gives the same seat another roll, without limit.
         do {
-          rollDie();
+          // A resumed game whose roll was shown goes on with that roll.
+          if (resumeAt_ != SavePoint::Choice) {
+            keepGame(SavePoint::Roll);
+            rollDie();
+          }
+          resumeAt_.reset();
+          keepGame(SavePoint::Choice);
           selectMove();
+          waitingAt_.reset();
           allKeysOff();
           dispatchMove();
           allKeysOn();
@@ -34,6 +43,8 @@ void Game::turnCycle() {
   }
   state.gameOver = 0;
   state.afterGame = 1;
+  // The standings are complete: nothing is left to go on with.
+  forgetGame();
   askQuit();
   // Answered no: returning ends this game, and playGames starts the next.
 }
@@ -70,7 +81,12 @@ void Game::rollDie() {
 
   playDiceSound();
   state.rolledSix = state.dieValue == 6 ? 1 : 0;
+  showRoll();
+}
 
+void Game::showRoll() {
+  const int colour = state.seatColour[state.curSeat];
+  const std::string& name = state.seatName[state.curSeat];
   machine.setColor(std::nullopt, Black);
   machine.locate(kPromptRow, kStatusColumn);
   machine.printText(kBlankStatusLine);

@@ -22,6 +22,8 @@ void Game::onNewGameKey() {
     machine.selectPages(boardPage, dialogPage);
     machine.clearPage();
     machine.selectPages(boardPage, boardPage);
+    // An abandoned game is not one to go on with.
+    forgetGame();
     throw NewGameRequested{};
   }
   machine.selectPages(boardPage, boardPage);
@@ -42,6 +44,8 @@ void Game::onSoundKey() {
     state.soundDisabled = 0;
     optionKeysOn();
   }
+  // Kept before the help page is redrawn, which takes a while.
+  keepGameAgain();
   drawHelpPage();
   // While all sound is off the three single switches stay off.
   if (state.soundDisabled == 0) {
@@ -70,6 +74,7 @@ void flipOption(Game& game, int GameState::*option) {
     game.soundKeysOff();
   }
   game.state.*option = game.state.*option == 0 ? 1 : 0;
+  game.keepGameAgain();
   game.drawHelpPage();
   // Unlike F3 this does not look at soundDisabled.
   if (game.state.helpShowing == 0) {

@@ -43,6 +43,7 @@ void Game::updateStandings() {
   if (state.seatFinished[seat] == 0 && state.marblesHome == kMarbles) {
     state.seatFinished[seat] = 1;
     ++state.finishedCount;
+    state.finishPlace[seat] = state.finishedCount;
     if (state.finishedCount == 1) drawStandingsBox();
     writePlace(*this, state.finishedCount, seat);
     if (state.finishedCount == 1) playFinishTune();
@@ -53,6 +54,16 @@ void Game::updateStandings() {
   if (state.finishedCount == state.playerCount - 1) {
     writePlace(*this, state.finishedCount + 1, firstUnplacedSeat(state));
     state.gameOver = 1;
+  }
+}
+
+void Game::redrawStandings() {
+  if (state.finishedCount == 0) return;
+  drawStandingsBox();
+  for (int place = 1; place <= state.finishedCount; ++place) {
+    for (int seat = 1; seat <= kSeats; ++seat) {
+      if (state.finishPlace[seat] == place) writePlace(*this, place, seat);
+    }
   }
 }
 

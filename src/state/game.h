@@ -4,13 +4,16 @@
 // results in the state. The definitions live in one file per subsystem.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "machine/cp437.h"
 #include "machine/machine.h"
+#include "machine/save_store.h"
 #include "machine/unwind.h"
 #include "state/game_state.h"
 #include "state/options.h"
+#include "state/saved_game.h"
 
 namespace quendarilo {
 
@@ -60,6 +63,16 @@ class Game {
   void setupGame();
   // Games one after another from the restart point (no title).
   void playGames();
+  // Goes on with a saved game on its board where it stopped (no title), then
+  // plays games as after any other. Construct the game with saved.options.
+  void resumeGame(const SavedGame& saved);
+
+  // From now on the game in progress is kept in `store` at every prompt that
+  // waits for a player, with `show` written beside it; a game that ends with
+  // its standings complete, or is abandoned for a new one, is forgotten.
+  void keepSavesIn(machine::SaveStore& store, const ShowOptions& show);
+  // The game in progress as a save keeps it, waiting at `point`.
+  SavedGame savedGame(SavePoint point) const;
 
   machine::Machine& machine;
   const GameOptions options;  // kept by every restart
@@ -71,6 +84,9 @@ class Game {
 
   // Setup (flow/setup.cpp).
   void newGameRestart();
+  // A clean state and the board drawn behind the cover page (a new game's
+  // start, and a saved game's before its values are put back).
+  void prepareBoard();
   void loadColourTable();
   void drawBoard();  // loads the other board tables as it draws (state/board.cpp)
   void askPlayerCount();
@@ -80,7 +96,15 @@ class Game {
   void rollOff();
   void turnCycle();
   void rollDie();
+  void showRoll();  // the roll line of a finished roll
   void selectMove();
+
+  // Saving (flow/resume.cpp).
+  void keepGame(SavePoint point);
+  // Writes the game again where it waits, after a change its save must hold.
+  void keepGameAgain();
+  void forgetGame();
+  void restoreGame(const SavedGame& saved);
 
   // Prompts (flow/prompts.cpp).
   void showCentred();
@@ -105,6 +129,7 @@ class Game {
   // Standings (standings/).
   void updateStandings();
   void drawStandingsBox();
+  void redrawStandings();  // the box and every place taken so far
 
   // Sound and pacing (sound/).
   void pause();
@@ -154,6 +179,16 @@ class Game {
   // Title (screens/title.cpp).
   void playTitle();
   void titleSkipCheck();
+
+ private:
+  machine::SaveStore* saves_ = nullptr;
+  ShowOptions show_;
+  // Whether the store holds this game, and the prompt it was kept at while
+  // the game still waits there.
+  bool gameKept_ = false;
+  std::optional<SavePoint> waitingAt_;
+  // Where a resumed game enters the turn cycle.
+  std::optional<SavePoint> resumeAt_;
 };
 
 }  // namespace quendarilo

@@ -91,6 +91,7 @@ struct GameState {
 
   // Finishing order.
   int finishedCount = 0;
+  SeatTable finishPlace{};  // the place a finished seat took, 1..; kept so a saved game can redraw the standings
   int marblesHome = 0;
 
   // Sound options: 1 means off.

@@ -12,6 +12,7 @@ struct GameOptions {
   // computer; at least the count means every player is.
   int computerPlayers = 0;
   Level level = Level::Hard;
+  friend bool operator==(const GameOptions&, const GameOptions&) = default;
 };
 
 }  // namespace quendarilo

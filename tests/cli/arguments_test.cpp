@@ -60,10 +60,23 @@ TEST(Arguments, EachListAsksForWhatItSays) {
   }
 }
 
+// A resumed game keeps the options it was saved with, so --resume takes none.
+TEST(Arguments, ResumeStandsAlone) {
+  EXPECT_TRUE(parseArguments({"--resume"}).resume);
+  EXPECT_EQ(parseArguments({"--resume"}).action, Action::Play);
+  EXPECT_FALSE(parseArguments({}).resume);
+  for (const std::vector<std::string_view>& arguments : std::vector<std::vector<std::string_view>>{
+           {"--resume", "--speed", "2"}, {"--marks", "--resume"}, {"--computer", "1", "--resume"}}) {
+    const Command command = parseArguments(arguments);
+    EXPECT_EQ(command.action, Action::Refuse) << arguments[0];
+    EXPECT_EQ(command.refusal, "--resume goes on with the saved game's own options and takes no others (try --help)");
+  }
+}
+
 TEST(Arguments, TheUsageTextNamesEveryOption) {
   const std::string usage = usageText("quendarilo");
   EXPECT_EQ(usage.rfind("Usage: quendarilo", 0), 0U);
-  for (const char* option : {"--computer N", "--level LEVEL", "easy", "hard", "--help", "--version"}) {
+  for (const char* option : {"--computer N", "--level LEVEL", "easy", "hard", "--resume", "--help", "--version"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
   // No line wider than a small terminal.

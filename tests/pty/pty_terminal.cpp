@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 
 #include "machine/cp437.h"
@@ -85,7 +86,9 @@ PtyTerminal::PtyTerminal(const std::vector<std::string>& command, const Options&
   std::vector<std::string> environment;
   auto overridden = [&](std::string_view entry) {
     const std::string_view name = entry.substr(0, entry.find('='));
-    if (name == "TERM" || name == "ESCDELAY" || name == "COLUMNS" || name == "LINES") return true;
+    if (name == "TERM" || name == "ESCDELAY" || name == "COLUMNS" || name == "LINES" || name == "XDG_STATE_HOME") {
+      return true;
+    }
     return std::any_of(options.environment.begin(), options.environment.end(),
                        [&](const auto& pair) { return pair.first == name; });
   };
@@ -94,6 +97,15 @@ PtyTerminal::PtyTerminal(const std::vector<std::string>& command, const Options&
   }
   if (!options.term.empty()) environment.push_back("TERM=" + options.term);
   for (const auto& [name, value] : options.environment) environment.push_back(name + "=" + value);
+  // A game keeps what it saves in a folder of this run, never in the state
+  // folder of whoever runs the tests.
+  if (std::none_of(options.environment.begin(), options.environment.end(),
+                   [](const auto& pair) { return pair.first == "XDG_STATE_HOME"; })) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "quendarilo-state-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error(std::string("mkdtemp: ") + std::strerror(errno));
+    stateFolder_ = pattern;
+    environment.push_back("XDG_STATE_HOME=" + stateFolder_);
+  }
   std::vector<char*> envp;
   for (auto& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);
@@ -143,6 +155,10 @@ PtyTerminal::~PtyTerminal() {
     if (fd >= 0) close(fd);
   }
   if (vterm_ != nullptr) vterm_free(vterm_);
+  if (!stateFolder_.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove_all(stateFolder_, ignored);
+  }
 }
 
 int PtyTerminal::onTermProp(VTermProp prop, VTermValue* value, void* user) {

@@ -32,6 +32,9 @@ struct Options {
   std::vector<std::pair<std::string, std::string>> environment = {{"LANG", "C.UTF-8"}, {"LC_ALL", "C.UTF-8"}};
   // Stderr to a pipe (read with errorOutput) instead of the terminal.
   bool separateStderr = false;
+  // Without XDG_STATE_HOME in `environment` the program gets a fresh
+  // temporary one, removed with the terminal.
+
 };
 
 // One cell of the screen. Colours are palette numbers (0..255), or -1 for
@@ -134,6 +137,7 @@ class PtyTerminal {
   std::size_t bytesReceived_ = 0;
   std::function<void(std::string_view)> outputListener_;
   std::string errorText_;
+  std::string stateFolder_;  // the temporary XDG_STATE_HOME, if one was made
 };
 
 }  // namespace quendarilo::pty
