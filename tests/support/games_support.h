@@ -63,7 +63,7 @@ struct BoardFixture : GameFixture {
 
   Look look(int cell) const {
     const auto& place = game.state.cellScreen[cell];
-    const machine::Cell& c = console().cell(boardPage, place[1], place[2]);
+    const machine::Cell& c = console().cell(boardPage, place.row, place.column);
     return {c.code, c.attr};
   }
 
@@ -80,7 +80,7 @@ struct BoardFixture : GameFixture {
 
   void drawAt(int cell, int code, int colour) {
     const auto& place = game.state.cellScreen[cell];
-    machine().locate(place[1], place[2]);
+    machine().locate(place.row, place.column);
     machine().setColor(colour, 0);
     machine().printText(std::string(1, static_cast<char>(code)));
   }
