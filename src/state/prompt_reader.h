@@ -10,19 +10,19 @@
 namespace quendarilo {
 
 enum class Prompt {
-  None,             // nothing asked: the title, a move being carried out, a pause
-  PlayerCount,      // how many players, on the setup page
-  Name,             // the name of player `player` (seat `seat`), while the line is typed
-  RollOff,          // seat `seat` rolls for the first turn: a key stops its die
-  Die,              // seat `seat` has the turn: a key stops its die
-  Choice,           // seat `seat` picks its marble: space passes the blink on, Enter moves
-  NoMove,           // seat `seat` rolled and nothing can move; play goes on by itself
-  Help,             // the help page (after the roll-off it shows for a moment; from F1 it waits)
-  Instructions,     // one of the instruction pages
-  NewGameQuestion,  // F2's yes/no question
-  QuitQuestion,     // F10's yes/no question during play
+  None,               // nothing asked: the title, a move being carried out, a pause
+  PlayerCount,        // how many players, on the setup page
+  Name,               // the name of player `player` (seat `seat`), while the line is typed
+  RollOff,            // seat `seat` rolls for the first turn: a key stops its die
+  Die,                // seat `seat` has the turn: a key stops its die
+  Choice,             // seat `seat` picks its marble: space passes the blink on, Enter moves
+  NoMove,             // seat `seat` rolled and nothing can move; play goes on by itself
+  Help,               // the help page (after the roll-off it shows for a moment; from F1 it waits)
+  Instructions,       // one of the instruction pages
+  NewGameQuestion,    // F2's yes/no question
+  QuitQuestion,       // F10's yes/no question during play
   AfterGameQuestion,  // the quit question under the standings once a game is over
-  ClosingNotice,    // the wide notice at the very end: any key ends the program
+  ClosingNotice,      // the wide notice at the very end: any key ends the program
 };
 
 struct PromptInView {

@@ -1,6 +1,8 @@
 // Keys typed by a program beside a person's: the person's key goes first, and
 // the typist's waits for a read of its own, so a menu key opens its menu
 // before the typist's key is in the buffer.
+#include "machine/typist.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "hosts/headless/headless.h"
-#include "machine/typist.h"
 
 namespace quendarilo::machine {
 namespace {
@@ -46,11 +47,17 @@ struct Case {
 TEST(Typist, APersonsKeyGoesFirstAndTheTypistsWaitsForAReadOfItsOwn) {
   const Key computerKey = Key::ordinary('c');
   const std::vector<Case> cases = {
-      {"a menu key runs its handler before the typist's key is typed", functionKey(1), true,
+      {"a menu key runs its handler before the typist's key is typed",
+       functionKey(1),
+       true,
        {"menu", "typist's key", "read c"}},
-      {"an ordinary key is read before the typist's is typed", Key::ordinary('p'), true,
+      {"an ordinary key is read before the typist's is typed",
+       Key::ordinary('p'),
+       true,
        {"read p", "typist's key", "read c"}},
-      {"a key the typist keeps from the game leaves the read to the typist", Key::ordinary('p'), false,
+      {"a key the typist keeps from the game leaves the read to the typist",
+       Key::ordinary('p'),
+       false,
        {"typist's key", "read c"}},
   };
   for (const Case& c : cases) {

@@ -6,8 +6,9 @@
 // mostly what the screen asks for, the rest anything from a weighted pool of
 // every key the game knows and some it does not. Every present checks the
 // game's invariants (support/invariants.h); no key waits minutes to be read;
-// every game must end within a bound of rolls. Used by the soak tests and by
-// bench/soak.cpp.
+// a computer seat answers its own prompts within seconds; every game must end
+// within a bound of rolls. What the screen asks is the game's prompt reader's
+// answer. Used by the soak tests and by bench/soak.cpp.
 #pragma once
 
 #include <array>
@@ -192,8 +193,9 @@ class Player {
   // Fails the run at once when a computer seat's die or marble choice stays
   // in view far longer than the computer takes to answer it.
   void watchComputer(const PromptInView& shown) {
-    const bool computers = (shown.kind == Prompt::RollOff || shown.kind == Prompt::Die || shown.kind == Prompt::Choice) &&
-                           game_->computerPlays(shown.seat);
+    const bool asksToPlay =
+        shown.kind == Prompt::RollOff || shown.kind == Prompt::Die || shown.kind == Prompt::Choice;
+    const bool computers = asksToPlay && game_->computerPlays(shown.seat);
     if (!computers || !(shown == computerPrompt_)) {
       computerPrompt_ = computers ? shown : PromptInView{};
       computerPromptSince_ = headless_->now();

@@ -3,6 +3,8 @@
 // closing notice, with every menu key opened once. Every prompt kind must be
 // read for every seat it belongs to, and at every present what the reader
 // says must agree with what the game is doing.
+#include "state/prompt_reader.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -12,7 +14,6 @@
 #include <tuple>
 #include <vector>
 
-#include "state/prompt_reader.h"
 #include "support/games_support.h"
 
 namespace quendarilo::testing {
@@ -38,8 +39,8 @@ std::string describe(const Reading& r) {
 // whole program once, and each seat's own prompts for every seat in play.
 std::set<Reading> expectedReadings(int players) {
   std::set<Reading> wanted = {
-      {Prompt::PlayerCount, 0, 0},     {Prompt::Help, 0, 0},          {Prompt::Instructions, 0, 0},
-      {Prompt::NewGameQuestion, 0, 0}, {Prompt::QuitQuestion, 0, 0},  {Prompt::AfterGameQuestion, 0, 0},
+      {Prompt::PlayerCount, 0, 0},     {Prompt::Help, 0, 0},         {Prompt::Instructions, 0, 0},
+      {Prompt::NewGameQuestion, 0, 0}, {Prompt::QuitQuestion, 0, 0}, {Prompt::AfterGameQuestion, 0, 0},
       {Prompt::ClosingNotice, 0, 0},
   };
   for (int player = 1; player <= players; ++player) {
@@ -137,7 +138,8 @@ class ReadingsOfAProgram {
       case Prompt::RollOff:
       case Prompt::Die:
         if (shown.seat != s.curSeat) return "not the seat that rolls";
-        return (shown.kind == Prompt::RollOff) == (console.visualPage() == setupPage) ? "" : "roll-off off the setup page";
+        return (shown.kind == Prompt::RollOff) == (console.visualPage() == setupPage) ? ""
+                                                                                      : "roll-off off the setup page";
       case Prompt::Choice:
         if (shown.seat != s.curSeat) return "not the seat that moves";
         return s.movableCount > 0 && s.marbleMovable[s.curMarble] == 1 ? "" : "a choice with no movable marble";
