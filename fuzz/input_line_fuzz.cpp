@@ -11,7 +11,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace quendarilo::machine;
   if (size < 3) return 0;
-  Headless headless(std::chrono::milliseconds(1));
+  quendarilo::headless::Headless headless(std::chrono::milliseconds(1));
   Machine& machine = headless.machine();
   if (data[0] & 1) machine.setTextWidth(80);
   machine.locate(1 + data[1] % 25, 1 + data[2] % 80);

@@ -86,7 +86,7 @@ class ReadingsOfAProgram {
     }
     seen_.insert({shown.kind, shown.seat, shown.player});
     if (shown.kind == Prompt::Die) lastRollSeat_ = shown.seat;
-    if (!risingEdge(lastShown_, shown)) return;
+    if (!cameIntoView(lastShown_, shown)) return;
     // The menus' own answers, a moment later as a person reacts (a page
     // reads only keys pressed once it shows): close the help page, leave the
     // instructions, decline both questions, end on the closing notice.
@@ -112,7 +112,7 @@ class ReadingsOfAProgram {
     }
   }
 
-  static bool risingEdge(PromptInView& last, const PromptInView& now) {
+  static bool cameIntoView(PromptInView& last, const PromptInView& now) {
     const bool changed = !(now == last);
     last = now;
     return changed;
