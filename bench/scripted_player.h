@@ -1,7 +1,8 @@
 // The player of the whole-game benchmarks on the headless machine: it answers
-// every prompt the moment it shows, with dice and marble choices from a seed,
-// so the same build always plays the same games. What it answers at the quit
-// question is the benchmark's own.
+// every prompt the moment it shows (as the game's prompt reader reads the
+// screen), with dice and marble choices from a seed, so the same build always
+// plays the same games. What it answers at the quit question is the
+// benchmark's own.
 #pragma once
 
 #include <functional>
@@ -9,8 +10,12 @@
 #include <string>
 
 #include "hosts/headless/headless.h"
+#include "state/prompt_reader.h"
+#include "support/edge.h"
 
 namespace quendarilo::bench {
+
+using testing::risingEdge;
 
 class ScriptedPlayer {
  public:
@@ -29,39 +34,28 @@ class ScriptedPlayer {
  private:
   using Key = machine::Key;
 
-  static bool edge(bool& high, bool now) {
-    const bool rising = now && !high;
-    high = now;
-    return rising;
-  }
-
   void onPresent(const machine::Console& console) {
-    const int page = console.visualPage();
-    const std::string prompt = console.rowText(page, 23);
-    if (edge(rolling_, prompt.find("<Press any key>") != std::string::npos)) {
+    const PromptInView shown = readPrompt(console);
+    if (risingEdge(rolling_, shown.kind == Prompt::RollOff || shown.kind == Prompt::Die)) {
       ++rolls_;
       headless_.machine().scriptRandom({std::uniform_real_distribution<float>(0.0F, 0.999F)(random_)});
       headless_.press(Key::ordinary('r'));
     }
-    if (edge(choosing_, prompt.find("to move>") != std::string::npos)) {
+    if (risingEdge(choosing_, shown.kind == Prompt::Choice)) {
       for (int i = std::uniform_int_distribution<int>(0, 3)(random_); i > 0; --i) headless_.press(Key::ordinary(' '));
       headless_.press(Key::ordinary('\r'));
     }
-    if (edge(counting_, console.rowText(page, 13).find("How many PLAYERS") != std::string::npos)) {
+    if (risingEdge(counting_, shown.kind == Prompt::PlayerCount)) {
       headless_.press(Key::ordinary(static_cast<std::uint8_t>('0' + players_)));
     }
-    const std::string nameRow = console.rowText(page, 12);
-    const bool naming = nameRow.find("Enter name of player #") != std::string::npos;
-    const int asked = naming ? nameRow[nameRow.find('#') + 2] - '0' : 0;
+    const int asked = shown.kind == Prompt::Name ? shown.player : 0;
     if (asked != nameAsked_ && asked != 0) {
       headless_.type("P" + std::to_string(asked));
       headless_.press(Key::ordinary('\r'));
     }
     nameAsked_ = asked;
-    if (edge(quitting_, console.rowText(page, 18).find("Quit  (Y/N)?") != std::string::npos) && atQuitQuestion) {
-      atQuitQuestion();
-    }
-    if (edge(closing_, console.width() == 80 && console.rowText(page, 23).find("Press any key") != std::string::npos)) {
+    if (risingEdge(quitting_, shown.kind == Prompt::AfterGameQuestion) && atQuitQuestion) atQuitQuestion();
+    if (risingEdge(closing_, shown.kind == Prompt::ClosingNotice)) {
       headless_.press(Key::ordinary(' '));
     }
   }

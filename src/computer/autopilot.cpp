@@ -1,8 +1,8 @@
 #include "computer/autopilot.h"
 
-#include <string>
-
+#include "computer/model.h"
 #include "computer/strategy.h"
+#include "state/prompt_reader.h"
 
 namespace quendarilo::computer {
 
@@ -16,10 +16,6 @@ constexpr long kLongestSpinUnits = 650;
 constexpr long kFirstLookUnits = 250;
 constexpr long kBlinkStepUnits = 200;
 
-bool rowShows(const machine::Console& console, int page, int row, std::string_view text) {
-  return console.rowText(page, row).find(text) != std::string::npos;
-}
-
 }  // namespace
 
 Autopilot::Autopilot(const Game& game, std::uint64_t seed) : game_(game), random_(seed) {
@@ -27,14 +23,6 @@ Autopilot::Autopilot(const Game& game, std::uint64_t seed) : game_(game), random
 }
 
 Autopilot::~Autopilot() { game_.machine.attachTypist(nullptr); }
-
-std::uint64_t Autopilot::nextRandom() {
-  // splitmix64: enough for spins and seeds, and independent of the game's die.
-  std::uint64_t z = (random_ += 0x9E3779B97F4A7C15ULL);
-  z = (z ^ (z >> 30U)) * 0xBF58476D1CE4E5B9ULL;
-  z = (z ^ (z >> 27U)) * 0x94D049BB133111EBULL;
-  return z ^ (z >> 31U);
-}
 
 machine::Nanos Autopilot::units(long count) const { return game_.machine.pacingUnit() * count; }
 
@@ -46,20 +34,13 @@ bool Autopilot::computerHasTheTurn() const {
   return state.playerCount > 0 && game_.computerPlays(state.curSeat);
 }
 
-Autopilot::Prompt Autopilot::promptForComputer() const {
+Prompt Autopilot::promptForComputer() const {
   if (!computerHasTheTurn()) return Prompt::None;
-  const machine::Console& console = game_.machine.console();
-  const int page = console.visualPage();
-  if (page != boardPage && page != setupPage) return Prompt::None;
-  // The die: the roll-off on the setup page, or a turn on the board.
-  if (rowShows(console, page, kPromptRow, kPressAnyKeyPrompt) && rowShows(console, page, kRollRow, "Roll!")) {
-    return Prompt::Die;
-  }
-  const auto choiceShown = [&] {
-    return rowShows(console, page, kPromptRow, kChoosePrompt) || rowShows(console, page, kPromptRow, kMovePrompt);
-  };
-  if (page == boardPage && choiceShown()) return Prompt::Choice;
-  return Prompt::None;
+  const PromptInView shown = readPrompt(game_.machine.console());
+  // Only what the screen asks of the seat that has the turn.
+  if (shown.seat != game_.state.curSeat) return Prompt::None;
+  if (shown.kind == Prompt::RollOff || shown.kind == Prompt::Die) return Prompt::Die;
+  return shown.kind == Prompt::Choice ? Prompt::Choice : Prompt::None;
 }
 
 bool Autopilot::admits(const machine::Key& hostKey) {
@@ -76,9 +57,9 @@ std::optional<machine::Key> Autopilot::nextKey(machine::Nanos now) {
     done_ = false;
     if (prompt == Prompt::Die) {
       const auto spread = static_cast<std::uint64_t>(kLongestSpinUnits - kShortestSpinUnits + 1);
-      due_ = now + units(kShortestSpinUnits + static_cast<long>(nextRandom() % spread));
+      due_ = now + units(kShortestSpinUnits + static_cast<long>(random_.next() % spread));
     } else if (prompt == Prompt::Choice) {
-      targetMarble_ = chooseMarble(game_.state, game_.options.level, nextRandom());
+      targetMarble_ = chooseMarble(game_.state, game_.options.level, random_.next());
       due_ = now + units(kFirstLookUnits);
     }
   }

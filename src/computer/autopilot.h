@@ -13,8 +13,10 @@
 #include <cstdint>
 #include <optional>
 
+#include "computer/model.h"
 #include "machine/typist.h"
 #include "state/game.h"
+#include "state/prompt_reader.h"
 
 namespace quendarilo::computer {
 
@@ -32,15 +34,15 @@ class Autopilot final : public machine::Typist {
   std::optional<machine::Nanos> nextKeyDue() const override;
 
  private:
-  enum class Prompt { None, Die, Choice };
-  // What a computer seat is asked for on the screen right now.
+  // What a computer seat is asked for on the screen right now: the die (in
+  // the roll-off too), the marble choice, or nothing.
   Prompt promptForComputer() const;
   bool computerHasTheTurn() const;
   machine::Nanos units(long count) const;
-  std::uint64_t nextRandom();
 
   const Game& game_;
-  std::uint64_t random_;
+  // Enough for spins and seeds, and independent of the game's die.
+  Rng random_;
   // What the autopilot is doing about the prompt in view.
   Prompt prompt_ = Prompt::None;
   machine::Nanos due_{0};

@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdint>
 
+#include "machine/splitmix64.h"
 #include "state/game_state.h"
 
 namespace quendarilo::computer {
@@ -146,16 +147,11 @@ Match newMatch(int players);
 // takes the last one and the game is over.
 void updateStandings(Match& match, int seat);
 
-// splitmix64: small, fast, and the whole state is one number.
+// The model's dice and choices: repeatable from their seed.
 struct Rng {
-  std::uint64_t state;
-  explicit Rng(std::uint64_t seed) : state(seed) {}
-  std::uint64_t next() {
-    std::uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-    return z ^ (z >> 31);
-  }
+  machine::SplitMix64 bits;
+  explicit Rng(std::uint64_t seed) : bits(seed) {}
+  std::uint64_t next() { return bits.next(); }
   // Uniform in 0..n-1 for small n.
   int below(int n) { return static_cast<int>(((next() >> 32) * static_cast<std::uint64_t>(n)) >> 32); }
   int die() { return below(6) + 1; }

@@ -32,7 +32,7 @@ void Game::rollOff() {
   machine.printNewline();
 
   machine.setColor(LightGrey);
-  machine.locate(23, 4);
+  machine.locate(kPromptRow, 4);
   machine.printText("Looks like ");
   machine.setColor(state.seatColour[state.firstSeat] + kBlink);
   machine.printText(state.seatName[state.firstSeat]);

@@ -105,8 +105,8 @@ void Game::askPlayerCount() {
   FrameParams frame{.screenWidth = 40, .width = 28, .height = 5};
   drawCentredFrame(frame);
   machine.setColor(White);
-  machine.locate(13, 9);
-  machine.printText("How many PLAYERS  (2-4)?");
+  machine.locate(kPlayerCountRow, 9);
+  machine.printText(kPlayerCountQuestion);
   machine.selectPages(setupPage, setupPage);
 
   allKeysOn();
@@ -134,8 +134,8 @@ void Game::askPlayerNames() {
       continue;
     }
     machine.setColor(state.seatColour[seat]);
-    machine.locate(12, 9);
-    machine.printText("Enter name of player #");
+    machine.locate(kNameQuestionRow, 9);
+    machine.printText(kNameQuestion);
     machine.printNumber(player);
 
     std::string name;

@@ -59,11 +59,11 @@ void Game::rollDie() {
   machine.locate(kRollRow, kStatusColumn);
   machine.printText(kBlankStatusLine);
   machine.setColor(colour);
-  machine.locate(kRollRow, 13);
+  machine.locate(kRollRow, kRollingNameColumn);
   machine.printText(name + "'S");
   machine.setColor(LightGrey);
-  machine.locate(kRollRow, 23);
-  machine.printText("  Roll!");
+  machine.locate(kRollRow, kRollWordColumn);
+  machine.printText(kRollWord);
 
   machine.locate(kPromptRow, kStatusColumn);
   machine.printText(kBlankStatusLine);
@@ -94,10 +94,10 @@ void Game::showRoll() {
   machine.printText(kBlankStatusLine);
 
   machine.setColor(colour);
-  machine.locate(kRollRow, 11);
+  machine.locate(kRollRow, kRolledNameColumn);
   machine.printText(name);
   machine.setColor(LightGrey);
-  machine.locate(kRollRow, 19);
+  machine.locate(kRollRow, kRolledWordColumn);
   machine.printText(" Rolled a  ");
   machine.setColor(colour);
   machine.printText(std::string(" ").append(std::to_string(state.dieValue)));
@@ -117,7 +117,7 @@ void Game::selectMove() {
     machine.locate(kPromptRow, kStatusColumn);
     machine.printText(kBlankStatusLine);
     state.msgRow = kPromptRow;
-    state.msg = "You have no possible move!";
+    state.msg = kNoMoveMessage;
     showCentred();
     state.pauseCount = 900;
     pause();

@@ -13,7 +13,6 @@ const std::string kBlock = charText(kBlockChar);
 void Game::moveOutOfBase() {
   const int seat = state.curSeat;
   const int marble = state.curMarble;
-  const auto locateCell = [this](int cell) { machine.locate(state.cellScreen[cell][1], state.cellScreen[cell][2]); };
 
   state.marblePos[seat][marble] = state.startSquare[seat];
   locateCell(state.baseCell[seat][marble]);
@@ -39,7 +38,7 @@ void Game::checkCapture() {
       playCaptureSound();
       const int base = state.baseCell[other][marble];
       state.marblePos[other][marble] = base;
-      machine.locate(state.cellScreen[base][1], state.cellScreen[base][2]);
+      locateCell(base);
       machine.setColor(state.seatColour[other]);
       machine.printText(kMarbleText);
       // A move captures at most one marble.

@@ -19,11 +19,10 @@ void walk(Game& game, const std::function<int(int)>& advance) {
   machine::Machine& machine = game.machine;
   const int seat = state.curSeat;
   const int marble = state.curMarble;
-  const auto locateCell = [&](int cell) { machine.locate(state.cellScreen[cell][1], state.cellScreen[cell][2]); };
 
   state.underColour = kHoleColour;
   for (int step = 1; step <= state.dieValue; ++step) {
-    locateCell(state.marblePos[seat][marble]);
+    game.locateCell(state.marblePos[seat][marble]);
     state.pauseCount = kStepPauseUnits;
     game.pause();
     machine.setColor(state.underColour);
@@ -31,9 +30,10 @@ void walk(Game& game, const std::function<int(int)>& advance) {
 
     state.marblePos[seat][marble] = advance(state.marblePos[seat][marble] + 1);
     const int cell = state.marblePos[seat][marble];
-    locateCell(cell);
-    state.underColour = machine.readCellAttr(state.cellScreen[cell][1], state.cellScreen[cell][2]);
-    state.underChar = machine.readCellChar(state.cellScreen[cell][1], state.cellScreen[cell][2]);
+    game.locateCell(cell);
+    const ScreenPlace place = state.cellScreen[cell];
+    state.underColour = machine.readCellAttr(place.row, place.column);
+    state.underChar = machine.readCellChar(place.row, place.column);
     state.pauseCount = kStepPauseUnits;
     game.pause();
     machine.setColor(state.seatColour[seat], Black);

@@ -10,8 +10,7 @@ namespace quendarilo {
 void Game::chooseMarble() {
   const int seat = state.curSeat;
   const auto drawMarble = [&](int colour) {
-    const int cell = state.marblePos[seat][state.curMarble];
-    machine.locate(state.cellScreen[cell][1], state.cellScreen[cell][2]);
+    locateCell(state.marblePos[seat][state.curMarble]);
     machine.setColor(colour);
     machine.printText(kMarbleText);
   };

@@ -49,7 +49,7 @@ void Game::drawHelpPage() {
     state.msg = "{ H E L P }";
     showCentred();
     machine.setColor(LightGrey);
-    state.msgRow = 22;
+    state.msgRow = kHelpFootRow;
     state.msg = kPageFootHint;
     showCentred();
   }

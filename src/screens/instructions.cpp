@@ -79,7 +79,7 @@ struct InstructionPage {
   int lastRow;
 };
 
-constexpr std::array<InstructionPage, 3> kInstructionPages{{
+constexpr std::array<InstructionPage, instructionPageCount> kInstructionPages{{
     {firstInstructionPage, 3, 21},
     {firstInstructionPage + 1, 4, 19},
     {firstInstructionPage + 2, 4, 20},
@@ -99,7 +99,7 @@ void Game::buildInstructionPages() {
     machine.setColor(std::nullopt, kPageColour);
     machine.clearPage();
     machine.setColor(Black);
-    machine.locate(25, 11);
+    machine.locate(kInstructionFootRow, 11);
     machine.printText(kPageFootHint);
     drawInstructionPanel();
     for (int row = page.firstRow; row <= page.lastRow; ++row) {
@@ -152,13 +152,13 @@ void Game::onInstructionsKey() {
     }
   } else {
     if (fromHelp) {
-      machine.functionKeyOn(3);
+      machine.functionKeyOn(kSoundKey);
     } else {
       screenKeysAndF3On();
     }
   }
   machine.selectPages(fromHelp ? helpPage : boardPage, fromHelp ? helpPage : boardPage);
-  machine.functionKeyOn(7);
+  machine.functionKeyOn(kInstructionsKey);
   machine.setColor(std::nullopt, std::nullopt, Black);
 }
 

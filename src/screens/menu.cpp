@@ -13,7 +13,7 @@ namespace quendarilo {
 void Game::onNewGameKey() {
   KeepMessage keep(state);
   allKeysOff();
-  showQuestionPage(Blue, 28, "Start a new game  (Y/N)?");
+  showQuestionPage(Blue, 28, kNewGameQuestion);
   const std::string answer = waitYesNo();
   machine.clearPage();
   if (isYes(answer)) {
@@ -31,7 +31,7 @@ void Game::onNewGameKey() {
 }
 
 void Game::onSoundKey() {
-  machine.functionKeyOff(7);
+  machine.functionKeyOff(kInstructionsKey);
   if (state.helpShowing == 0) {
     allKeysOff();
   } else {
@@ -58,16 +58,16 @@ void Game::onSoundKey() {
     if (state.helpShowing == 0) {
       screenKeysAndF3On();
     } else {
-      machine.functionKeyOn(3);
+      machine.functionKeyOn(kSoundKey);
     }
   }
-  machine.functionKeyOn(7);
+  machine.functionKeyOn(kInstructionsKey);
 }
 
 namespace {
 // F4 to F6 differ only in the option they flip.
 void flipOption(Game& game, int GameState::*option) {
-  game.machine.functionKeyOff(7);
+  game.machine.functionKeyOff(kInstructionsKey);
   if (game.state.helpShowing == 0) {
     game.allKeysOff();
   } else {
@@ -82,7 +82,7 @@ void flipOption(Game& game, int GameState::*option) {
   } else {
     game.soundKeysOn();
   }
-  game.machine.functionKeyOn(7);
+  game.machine.functionKeyOn(kInstructionsKey);
 }
 }  // namespace
 

@@ -5,14 +5,14 @@
 
 namespace quendarilo {
 
-void Game::showQuestionPage(int frameColour, int frameWidth, const char* question) {
+void Game::showQuestionPage(int frameColour, int frameWidth, std::string_view question) {
   // Drawn while the board stays in view, then shown whole.
   machine.selectPages(dialogPage, boardPage);
   machine.setColor(frameColour, Black);
   FrameParams frame{.screenWidth = 40, .width = frameWidth, .height = 5};
   drawCentredFrame(frame);
   machine.setColor(White, Black);
-  state.msgRow = 13;
+  state.msgRow = kQuestionRow;
   state.msg = question;
   showCentred();
   machine.selectPages(dialogPage, dialogPage);

@@ -37,8 +37,10 @@ constexpr std::array<NoticeLine, 14> kClosingNotice{{
     {LightGrey, 19, "Dorn V. Hale          "},
     {LightGrey, 20, "12 Larkspur Row       "},
     {LightGrey, 21, "Eastbridge 40471      "},
-    {White, 23, " << Press any key >> "},
+    {White, kClosingFootRow, " << Press any key >> "},
 }};
+static_assert(kClosingNotice.back().row == kClosingFootRow &&
+              kClosingNotice.back().text.find(kPageFootHint) != std::string_view::npos);
 
 constexpr std::array<int, 5> kThankYouColours{Magenta, Red, Cyan, Green, Blue};
 
@@ -48,17 +50,17 @@ void Game::askQuit() {
   KeepMessage keep(state);
   allKeysOff();
   if (state.afterGame == 0) {
-    showQuestionPage(Red, 16, "Quit  (Y/N)?");
+    showQuestionPage(Red, 16, kQuitQuestion);
   } else {
     machine.setColor(LightGrey, Black);
     machine.locate(kKeyHintRow, kKeyHintColumn);
     machine.printText(kKeyHint);
-    FrameParams frame{.width = 20, .height = 3, .top = 17, .left = 20};
+    FrameParams frame{.width = 20, .height = 3, .top = kAfterGameQuestionRow - 1, .left = 20};
     machine.setColor(Cyan);
     drawFrame(frame);
     machine.setColor(White, Black);
-    machine.locate(18, 24);
-    machine.printText("Quit  (Y/N)?");
+    machine.locate(kAfterGameQuestionRow, kAfterGameQuestionColumn);
+    machine.printText(kQuitQuestion);
   }
 
   const std::string answer = waitYesNo();

@@ -63,9 +63,8 @@ void Game::drawBoard() {
   machine.setColor(LightGrey, Black);
   for (int cell = 1; cell <= kCells; ++cell) {
     const board::GridPlace place = board::kCellCoordinateTable[static_cast<std::size_t>(cell - 1)];
-    s.cellScreen[cell][1] = place.row + board::kGridToScreen;
-    s.cellScreen[cell][2] = place.column + board::kGridToScreen;
-    printCharAt(s.cellScreen[cell][1], s.cellScreen[cell][2], kMarbleChar);
+    s.cellScreen[cell] = {place.row + board::kGridToScreen, place.column + board::kGridToScreen};
+    printCharAt(s.cellScreen[cell].row, s.cellScreen[cell].column, kMarbleChar);
   }
 
   // All sixteen marbles, also those of seats nobody will play: the player
@@ -77,7 +76,7 @@ void Game::drawBoard() {
       s.baseCell[seat][marble] = cell;
       s.marblePos[seat][marble] = cell;
       machine.setColor(s.seatColour[seat], Black);
-      printCharAt(s.cellScreen[cell][1], s.cellScreen[cell][2], kMarbleChar);
+      printCharAt(s.cellScreen[cell].row, s.cellScreen[cell].column, kMarbleChar);
     }
   }
 
@@ -91,7 +90,7 @@ void Game::drawBoard() {
   for (int seat = 1; seat <= kSeats; ++seat) {
     const int cell = s.startSquare[seat];
     machine.setColor(s.seatColour[seat], Black);
-    printCharAt(s.cellScreen[cell][1], s.cellScreen[cell][2], 's');
+    printCharAt(s.cellScreen[cell].row, s.cellScreen[cell].column, 's');
     s.lastMarble[seat] = 1;
   }
 

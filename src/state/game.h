@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "machine/cp437.h"
 #include "machine/machine.h"
@@ -142,6 +143,7 @@ class Game {
 
   // Frames (screens/frames.cpp).
   void printCharAt(int row, int column, int code);  // locate, then one character
+  void locateCell(int cell) { machine.locate(state.cellScreen[cell].row, state.cellScreen[cell].column); }
   void drawFrame(const FrameParams& frame);
   void drawCentredFrame(FrameParams& frame);
 
@@ -160,7 +162,7 @@ class Game {
   void drawHelpPage();
   void onHelpKey();
   // A yes/no question framed on the dialog page, which is then shown.
-  void showQuestionPage(int frameColour, int frameWidth, const char* question);
+  void showQuestionPage(int frameColour, int frameWidth, std::string_view question);
   void onNewGameKey();
   void onSoundKey();
   void onDiceSoundKey();

@@ -35,19 +35,56 @@ inline constexpr int kPromptRow = 23;
 // Either line is blanked from this column before it is rewritten.
 inline constexpr int kStatusColumn = 3;
 inline const std::string kBlankStatusLine(35, ' ');
+// The roll line while the die spins: the seat's name (with "'S") in its
+// colour, then the roll word. Once the die stops: the name, then the words
+// before the value.
+inline constexpr int kRollingNameColumn = 13;
+inline constexpr int kRollWordColumn = 23;
+inline constexpr std::string_view kRollWord = "  Roll!";
+inline constexpr int kRolledNameColumn = 11;
+inline constexpr int kRolledWordColumn = 19;
 // What the prompt line asks for: a key to stop the die, then the marble.
 inline constexpr std::string_view kPressAnyKeyPrompt = "<Press any key>";
 inline constexpr std::string_view kChoosePrompt = "<Spacebar to choose / Enter to move>";
 inline constexpr std::string_view kMovePrompt = "<Enter to move>";
+// Shown on the prompt line, for a moment, when the roll moves nothing.
+inline constexpr std::string_view kNoMoveMessage = "You have no possible move!";
+// The setup page's questions: the player count, then each person's name,
+// asked in the seat's colour and followed by the player's number.
+inline constexpr std::string_view kPlayerCountQuestion = "How many PLAYERS  (2-4)?";
+inline constexpr int kPlayerCountRow = 13;
+inline constexpr std::string_view kNameQuestion = "Enter name of player #";
+inline constexpr int kNameQuestionRow = 12;
+// The yes/no questions of the menu keys, centred on the dialog page; after a
+// game the quit question stands on the board below the standings instead.
+inline constexpr std::string_view kNewGameQuestion = "Start a new game  (Y/N)?";
+inline constexpr std::string_view kQuitQuestion = "Quit  (Y/N)?";
+inline constexpr int kQuestionRow = 13;
+inline constexpr int kAfterGameQuestionRow = 18;
+inline constexpr int kAfterGameQuestionColumn = 24;
 // The key hint in its box at the top right of the board.
 inline constexpr std::string_view kKeyHint = "F1-HELP  F10-QUIT";
 inline constexpr int kKeyHintRow = 2;
 inline constexpr int kKeyHintColumn = 22;
-// The foot of the help page and of the instruction pages.
+// The foot of the help page and of the instruction pages, and the row of
+// the wide closing notice that carries it too.
 inline constexpr std::string_view kPageFootHint = "<< Press any key >>";
+inline constexpr int kHelpFootRow = 22;
+inline constexpr int kInstructionFootRow = 25;
+inline constexpr int kClosingFootRow = 23;
 // Each of the two pauses of a marble step: before it leaves a cell, and
 // before it shows on the next.
 inline constexpr long kStepPauseUnits = 100;
+
+// The function keys of the menu, by what they do; F8 and F9 do nothing.
+inline constexpr int kHelpKey = 1;
+inline constexpr int kNewGameKey = 2;
+inline constexpr int kSoundKey = 3;
+inline constexpr int kDiceSoundKey = 4;
+inline constexpr int kMarbleSoundKey = 5;
+inline constexpr int kErrorSoundKey = 6;
+inline constexpr int kInstructionsKey = 7;
+inline constexpr int kQuitKey = 10;
 
 // Display pages.
 inline constexpr int boardPage = 0;
@@ -55,9 +92,17 @@ inline constexpr int coverPage = 1;
 inline constexpr int helpPage = 2;
 inline constexpr int dialogPage = 3;
 inline constexpr int firstInstructionPage = 4;
+inline constexpr int instructionPageCount = 3;
 inline constexpr int setupPage = 7;
 
 enum MoveKind : int { NoMove = 0, LeaveBase = 1, TrackMove = 2, EnterHome = 3, HomeMove = 4 };
+
+// Where a board cell stands on the board page.
+struct ScreenPlace {
+  int row = 0;
+  int column = 0;
+  friend bool operator==(const ScreenPlace&, const ScreenPlace&) = default;
+};
 
 using SeatTable = std::array<int, kSeats + 1>;
 using MarbleTable = std::array<std::array<int, kMarbles + 1>, kSeats + 1>;
@@ -75,7 +120,7 @@ struct GameState {
   MarbleTable marblePos{};
   SeatTable seatFinished{};
   SeatTable lastMarble{};
-  std::array<std::array<int, 3>, kCells + 1> cellScreen{};  // [cell][1] row, [cell][2] column
+  std::array<ScreenPlace, kCells + 1> cellScreen{};
 
   int curSeat = 0;
   int dieValue = 0;

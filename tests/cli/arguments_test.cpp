@@ -73,19 +73,16 @@ TEST(Arguments, ResumeStandsAlone) {
   }
 }
 
-TEST(Arguments, TheUsageTextNamesEveryOption) {
+TEST(Arguments, TheUsageTextNamesEveryOptionAndItsValuesInLinesOfAtMostEightyColumns) {
   const std::string usage = usageText("quendarilo");
   EXPECT_EQ(usage.rfind("Usage: quendarilo", 0), 0U);
-  for (const char* option : {"--computer N", "--level LEVEL", "easy", "hard", "--resume", "--help", "--version"}) {
-    EXPECT_NE(usage.find(option), std::string::npos) << option;
+  for (const char* part : {"--computer N", "--level LEVEL", "easy", "hard", "--resume", "--help", "--version", "--marks",
+                           "--palette P", "exact (the default)", "--speed N", "(N from 1 to 4;",
+                           "40 columns by 24 rows", "80 columns by 24 rows"}) {
+    EXPECT_NE(usage.find(part), std::string::npos) << part;
   }
-  // No line wider than a small terminal.
-  std::size_t lineStart = 0;
-  while (lineStart < usage.size()) {
-    const std::size_t end = usage.find('\n', lineStart);
-    EXPECT_LE(end - lineStart, 80U) << usage.substr(lineStart, end - lineStart);
-    lineStart = end + 1;
-  }
+  std::istringstream lines(usage);
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80U) << line;
 }
 
 using machine::Palette;
@@ -145,24 +142,6 @@ TEST(DisplayAndPaceOptions, BadValuesAreRefusedInOneLine) {
     EXPECT_EQ(command.action, Command::Action::Refuse) << c.refusal;
     EXPECT_EQ(command.refusal, c.refusal);
     EXPECT_EQ(command.refusal.find('\n'), std::string::npos);
-  }
-}
-
-TEST(DisplayAndPaceOptions, HelpNamesEachWithItsValuesAndTheSmallestTerminal) {
-  const std::string text = usageText("quendarilo");
-  for (const char* part : {"--marks", "--palette P", "exact (the default)", "--speed N", "(N from 1 to 4;",
-                           "40 columns by 24 rows", "80 columns by 24 rows"}) {
-    EXPECT_NE(text.find(part), std::string::npos) << part;
-  }
-  // The options' own lines fit an 80-column terminal.
-  bool inOptions = false;
-  std::istringstream lines(text);
-  for (std::string line; std::getline(lines, line);) {
-    if (line.rfind("  --marks", 0) == 0) inOptions = true;
-    if (line.rfind("  --help", 0) == 0) inOptions = false;
-    if (inOptions) {
-      EXPECT_LE(line.size(), 80U) << line;
-    }
   }
 }
 

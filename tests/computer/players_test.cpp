@@ -40,12 +40,9 @@ struct ComputerGame {
     player.nextFace = [this] { return std::uniform_int_distribution<int>(1, 6)(random); };
     player.typesFor = [this](int seat) { return !f.game.computerPlays(seat); };
     player.everyPresent = [this](const machine::Console& console) {
-      const std::string nameRow = console.rowText(console.visualPage(), 12);
-      const auto at = nameRow.find("Enter name of player # ");
-      if (at != std::string::npos) {
-        const int asked = nameRow[at + 23] - '0';
-        if (namesAsked.empty() || namesAsked.back() != asked) namesAsked.push_back(asked);
-      }
+      const PromptInView shown = readPrompt(console);
+      if (shown.kind != Prompt::Name) return;
+      if (namesAsked.empty() || namesAsked.back() != shown.player) namesAsked.push_back(shown.player);
     };
   }
 

@@ -72,15 +72,25 @@ TEST(ComputerChoice, AlwaysAMovableMarble) {
       for (int roll = 1; roll <= 6; ++roll) {
         const GameState choice = atChoice(state, seat, roll);
         if (choice.movableCount == 0) continue;
+        // The strategies' own picks, not only chooseMarble's answer: should a
+        // pick ever fall on a marble that cannot move, chooseMarble quietly
+        // takes the first movable one instead, which would hide the fault.
+        const computer::Match match = computer::matchOf(choice);
+        const computer::MoveList moves = computer::legalMoves(match.pos, seat - 1, roll);
+        ASSERT_EQ(moves.count, choice.movableCount) << "seat " << seat << " roll " << roll;
         // Hard has no randomness; easy gets a few seeds.
         const std::vector<std::pair<Level, std::uint64_t>> askings = {
             {Level::Hard, 0}, {Level::Easy, 0}, {Level::Easy, 1}, {Level::Easy, 0xDEADBEEF}};
         for (const auto& [level, seed] : askings) {
-          const int marble = computer::chooseMarble(choice, level, seed);
-          ASSERT_GE(marble, 1);
-          ASSERT_LE(marble, kMarbles);
-          ASSERT_EQ(choice.marbleMovable[marble], 1)
-              << "seat " << seat << " roll " << roll << " level " << (level == Level::Hard ? "hard" : "easy");
+          SCOPED_TRACE("seat " + std::to_string(seat) + " roll " + std::to_string(roll) + " level " +
+                       (level == Level::Hard ? "hard" : "easy"));
+          const int pick = level == Level::Hard ? computer::hardMove(match, seat - 1, roll, moves)
+                                                : computer::easyMove(match, seat - 1, moves, seed);
+          ASSERT_GE(pick, 0);
+          ASSERT_LT(pick, moves.count);
+          const int marble = moves[pick].marble + 1;
+          ASSERT_EQ(choice.marbleMovable[marble], 1);
+          ASSERT_EQ(computer::chooseMarble(choice, level, seed), marble) << "the choice is not the strategy's pick";
           ++choices;
         }
       }
@@ -89,16 +99,7 @@ TEST(ComputerChoice, AlwaysAMovableMarble) {
   EXPECT_GT(choices, 3000);
 }
 
-TEST(ComputerChoice, HardTakesAnObviousCapture) {
-  // Red's marble on 24 is three squares from its entry square 27. Blue's
-  // marble on 20 rolls 4 onto it; blue's marble on 5 has nothing to gain.
-  const GameState state = withMarbles(2, {{1, 1, 5}, {1, 2, 20}, {3, 1, 24}, {3, 2, 31}});
-  const GameState choice = atChoice(state, 1, 4);
-  ASSERT_EQ(choice.movableCount, 2);
-  EXPECT_EQ(computer::chooseMarble(choice, Level::Hard, 0), 2);
-}
-
-TEST(ComputerChoice, HardAvoidsObviousBlunders) {
+TEST(ComputerChoice, HardTakesTheObviousMove) {
   struct Case {
     const char* what;
     std::vector<Placed> marbles;
@@ -106,6 +107,11 @@ TEST(ComputerChoice, HardAvoidsObviousBlunders) {
     int wanted;
   };
   const std::vector<Case> cases = {
+      {"blue on 20 captures with 4 the red marble on 24, three squares from red's entry square 27; blue on 5 gains "
+       "nothing",
+       {{1, 1, 5}, {1, 2, 20}, {3, 1, 24}, {3, 2, 31}},
+       4,
+       2},
       {"blue on 40 would land with 5 just in front of red marbles on 42 and 43",
        {{1, 1, 40}, {1, 2, 2}, {3, 1, 42}, {3, 2, 43}},
        5,

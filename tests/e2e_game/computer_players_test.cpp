@@ -1,6 +1,6 @@
 // The computer players in the real program on a terminal: a person alone
-// against the computer to the end, a game the computer plays by itself, and
-// the refusal of bad option values.
+// against the computer to the end, the computer's seats at four times the
+// pace, and the refusal of bad option values.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -105,25 +105,33 @@ TEST(ComputerPlayersOnATerminal, APersonPlaysTheBlueSeatToTheEndAgainstTheComput
   EXPECT_EQ(terminal.waitForExit(), (pty::ExitStatus{true, 0}));
 }
 
-TEST(ComputerPlayersOnATerminal, FourComputersPlayAWholeGameWithNoKeyButTheCount) {
-  // Four times the pace: with the sound on (no key may switch it off) the
-  // tunes would otherwise hold a whole game for a quarter of an hour.
-  pty::PtyTerminal terminal({QUENDARILO_FAST, "--computer", "4", "--speed", "4"});
-  const auto view = [&] { return ConsoleView(terminal, 40); };
-  // The title plays to its end by itself.
-  ASSERT_TRUE(terminal.waitFor([&] { return countQuestionShown(view()); }, 60s)) << terminal.screenText();
-  terminal.type("4");
-  ASSERT_TRUE(terminal.waitFor([&] { return quitQuestionOnBoard(view()); }, 8min)) << terminal.screenText();
-  std::vector<std::string> places = standings(view(), 4);
-  std::sort(places.begin(), places.end());
-  EXPECT_EQ(places, (std::vector<std::string>{"CPU 1", "CPU 2", "CPU 3", "CPU 4"}));
-  // The quit question waits for a person.
-  terminal.drain(300ms);
-  EXPECT_TRUE(quitQuestionOnBoard(view()));
-  terminal.type("y");
-  ASSERT_TRUE(terminal.waitFor([&] { return ConsoleView(terminal, 80).text(23, 30, 21) == " << Press any key >> "; }));
-  terminal.type("x");
-  EXPECT_EQ(terminal.waitForExit(), (pty::ExitStatus{true, 0}));
+// --speed on the real program, with its real pacing unit: the help page that
+// follows the roll-off stands for 2000 units, 3 s at the normal pace and
+// 0.75 s at four times the pace. The computer plays both seats, so nothing but
+// the count is typed until the quit key. (Whole games of computers alone are
+// played on the headless machine.)
+TEST(ComputerPlayersOnATerminal, FourTimesThePaceShowsTheHelpPageAQuarterAsLong) {
+  GameSession session({QUENDARILO_REAL, "--computer", "2", "--speed", "4"}, 1, pty::Options{});
+  const auto view = [&] { return session.view(); };
+  session.skipTitle();
+  session.waitUntil([&] { return countQuestionShown(view()); }, "the player count question");
+  session.type("2");
+  session.waitUntil([&] { return view().rowHas(3, "{ H E L P }"); }, "the help page after the roll-off");
+  const auto shownAt = std::chrono::steady_clock::now();
+  session.waitUntil([&] { return view().rowHas(2, "F1-HELP  F10-QUIT"); }, "the board after the help page");
+  const auto shownForMs =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - shownAt).count();
+  // A quarter of 3 s, with room for a busy machine, and far from the 3 s of
+  // the normal pace.
+  EXPECT_GT(shownForMs, 300);
+  EXPECT_LT(shownForMs, 2000);
+
+  session.pressFunctionKey(10);
+  session.waitUntil([&] { return view().rowHas(13, "Quit  (Y/N)?"); }, "the quit question");
+  session.type("y");
+  session.waitUntil([&] { return session.view(80).text(23, 30, 21) == " << Press any key >> "; }, "the closing notice");
+  session.type("x");
+  EXPECT_EQ(session.terminal().waitForExit(), (pty::ExitStatus{true, 0}));
 }
 
 TEST(ComputerPlayersOnATerminal, ABadValueIsOneLineAndStatusTwo) {

@@ -289,7 +289,7 @@ void dirty(GameFixture& f, bool& handlerRan) {
   s.seatName = {"", "A", "B", "C", "D"};
   s.seatColour[2] = 9;
   s.marblePos[1][1] = 5;
-  s.cellScreen[1][1] = 1;
+  s.cellScreen[1].row = 1;
   s.lastMarble[4] = 3;
   s.seatFinished[2] = 1;
   s.curSeat = 2;

@@ -6,8 +6,9 @@
 // mostly what the screen asks for, the rest anything from a weighted pool of
 // every key the game knows and some it does not. Every present checks the
 // game's invariants (support/invariants.h); no key waits minutes to be read;
-// every game must end within a bound of rolls. Used by the soak tests and by
-// bench/soak.cpp.
+// a computer seat answers its own prompts within seconds; every game must end
+// within a bound of rolls. What the screen asks is the game's prompt reader's
+// answer. Used by the soak tests and by bench/soak.cpp.
 #pragma once
 
 #include <array>
@@ -23,6 +24,7 @@
 #include "computer/autopilot.h"
 #include "hosts/headless/headless.h"
 #include "state/game.h"
+#include "state/prompt_reader.h"
 #include "support/invariants.h"
 
 namespace quendarilo::soak {
@@ -67,6 +69,9 @@ inline constexpr auto kMasherReaction = std::chrono::milliseconds(50);
 inline constexpr long kMaxRollsPerGame = 5000;
 // Nothing the game does keeps it from the keyboard this long.
 inline constexpr auto kLongestUnreadKey = std::chrono::minutes(10);
+// The computer answers its die and its marble choice within a few seconds; a
+// prompt of its own that stays up this long means it stopped typing.
+inline constexpr auto kLongestComputerPrompt = std::chrono::seconds(30);
 
 using testing::keysOn;
 using testing::kNoKeys;
@@ -102,20 +107,6 @@ class Player {
   }
 
  private:
-  enum class Prompt {
-    kNone,
-    kCount,
-    kName,
-    kDie,
-    kChoice,
-    kHelp,
-    kInstructions,
-    kNewGame,
-    kQuit,
-    kAfterGame,
-    kClosing
-  };
-
   void runProgram() {
     headless::Headless headless;
     GameOptions options;
@@ -136,7 +127,8 @@ class Player {
     lastKeyRead_ = headless.now();
     titleKeyAt_ = chance(0.5) ? pick(1, 400) : -1;
     gamesLeftInProgram_ = pick(1, 12);
-    shown_ = Prompt::kNone;
+    shown_ = Prompt::None;
+    computerPrompt_ = {};
     startGame();
     headless.setPresentHook([this](const machine::Console& c) { onPresent(c); });
     try {
@@ -181,27 +173,39 @@ class Player {
     if (!faults.empty()) throw StuckGame("the game broke its invariants");
   }
 
-  Prompt prompt(const machine::Console& c) const {
-    if (c.width() == 80)
-      return c.rowText(c.visualPage(), 23).find("Press any key") != std::string::npos ? Prompt::kClosing
-                                                                                      : Prompt::kNone;
-    const int page = c.visualPage();
-    const std::string bottom = c.rowText(page, 23);
-    const GameState& s = game_->state;
-    if (page == helpPage && s.helpShowing == 1) return Prompt::kHelp;
-    if (page >= firstInstructionPage && page < firstInstructionPage + 3 && s.helpBuilt == 1) {
-      return Prompt::kInstructions;
+  // What the player answers: the prompt in view, where a roll-off is a roll
+  // like any other, a roll that moves nothing asks nothing, and the help page
+  // waits for a key only when F1 opened it (after the roll-off it shows for
+  // a moment by itself).
+  Prompt prompt(const PromptInView& shown) const {
+    switch (shown.kind) {
+      case Prompt::RollOff:
+        return Prompt::Die;
+      case Prompt::NoMove:
+        return Prompt::None;
+      case Prompt::Help:
+        return game_->state.helpShowing == 1 ? Prompt::Help : Prompt::None;
+      default:
+        return shown.kind;
     }
-    if (page == dialogPage && headless_->shows("Start a new game  (Y/N)?")) return Prompt::kNewGame;
-    if (page == dialogPage && headless_->shows("Quit  (Y/N)?")) return Prompt::kQuit;
-    if (page == boardPage && s.afterGame == 1 && c.rowText(page, 18).find("Quit  (Y/N)?") != std::string::npos) {
-      return Prompt::kAfterGame;
+  }
+
+  // Fails the run at once when a computer seat's die or marble choice stays
+  // in view far longer than the computer takes to answer it.
+  void watchComputer(const PromptInView& shown) {
+    const bool asksToPlay =
+        shown.kind == Prompt::RollOff || shown.kind == Prompt::Die || shown.kind == Prompt::Choice;
+    const bool computers = asksToPlay && game_->computerPlays(shown.seat);
+    if (!computers || !(shown == computerPrompt_)) {
+      computerPrompt_ = computers ? shown : PromptInView{};
+      computerPromptSince_ = headless_->now();
+      return;
     }
-    if (page == setupPage && headless_->shows("How many PLAYERS")) return Prompt::kCount;
-    if (page == setupPage && c.cursorVisible()) return Prompt::kName;
-    if (bottom.find("<Press any key>") != std::string::npos) return Prompt::kDie;
-    if (bottom.find("to move>") != std::string::npos) return Prompt::kChoice;
-    return Prompt::kNone;
+    if (headless_->now() - computerPromptSince_ > kLongestComputerPrompt) {
+      fault(std::string("the computer stopped answering its ") + promptName(shown.kind) + " (seat " +
+            std::to_string(shown.seat) + ")");
+      throw StuckGame("a computer that does not answer");
+    }
   }
 
   void onPresent(const machine::Console& c) {
@@ -213,18 +217,20 @@ class Player {
       mash(c);
       return;
     }
+    const PromptInView shown = readPrompt(c);
+    if (computers_) watchComputer(shown);
     if (headless_->keysLeft() > 0) return;
-    const Prompt now = prompt(c);
+    const Prompt now = prompt(shown);
     const bool fresh = now != shown_;
     shown_ = now;
     const machine::Nanos time = headless_->now();
     // A prompt still up long after its answer was read did not take it (a
     // refused name, a key that means nothing there): answer again.
-    if (!fresh && now != Prompt::kNone && time - answeredAt_ > std::chrono::seconds(8)) {
+    if (!fresh && now != Prompt::None && time - answeredAt_ > std::chrono::seconds(8)) {
       answer(now);
-    } else if (fresh && now != Prompt::kNone) {
+    } else if (fresh && now != Prompt::None) {
       answer(now);
-    } else if (now == Prompt::kNone) {
+    } else if (now == Prompt::None) {
       idle(c);
     }
   }
@@ -233,13 +239,15 @@ class Player {
     answeredAt_ = headless_->now();
     const bool keysLive = keysOn(headless_->machine()) != kNoKeys;
     switch (now) {
-      case Prompt::kNone:
+      case Prompt::None:
+      case Prompt::RollOff:  // read as the die
+      case Prompt::NoMove:   // asks nothing
         break;
-      case Prompt::kCount:
+      case Prompt::PlayerCount:
         if (chance(0.1)) press(Key::ordinary(static_cast<std::uint8_t>("01579x "[pick(0, 6)])));
         press(Key::ordinary(static_cast<std::uint8_t>('0' + playerCount_)));
         break;
-      case Prompt::kName: {
+      case Prompt::Name: {
         const double roll = std::uniform_real_distribution<double>(0, 1)(random_);
         const int length = roll < 0.04 ? 0 : roll < 0.08 ? pick(9, 14) : pick(1, 8);
         if (length == 0 || length > 8) ++figures_.namesRefused;
@@ -247,7 +255,7 @@ class Player {
         press(Key::ordinary(machine::code::kEnter));
         break;
       }
-      case Prompt::kDie:
+      case Prompt::Die:
         if (keysLive && chance(0.02)) {
           pressFunctionKey();
           break;
@@ -257,7 +265,7 @@ class Player {
         figures_.mostRollsInAGame = std::max(figures_.mostRollsInAGame, rollsThisGame_);
         press(Key::ordinary(static_cast<std::uint8_t>(" \rr5n"[pick(0, 4)])));
         break;
-      case Prompt::kChoice:
+      case Prompt::Choice:
         if (keysLive && chance(0.02)) {
           pressFunctionKey();
           break;
@@ -266,17 +274,17 @@ class Player {
         for (int spaces = pick(0, 5); spaces > 0; --spaces) press(Key::ordinary(' '));
         press(Key::ordinary(machine::code::kEnter));
         break;
-      case Prompt::kHelp:
+      case Prompt::Help:
         if (chance(0.3)) {
           pressFunctionKey();
         } else {
           press(Key::ordinary(static_cast<std::uint8_t>(" \rq"[pick(0, 2)])));
         }
         break;
-      case Prompt::kInstructions:
+      case Prompt::Instructions:
         press(Key::ordinary(chance(0.3) ? machine::code::kEscape : machine::code::kSpace));
         break;
-      case Prompt::kNewGame:
+      case Prompt::NewGameQuestion:
         if (chance(0.3)) {
           ++figures_.restarts;
           startGame();
@@ -286,12 +294,12 @@ class Player {
           press(Key::ordinary(chance(0.5) ? 'n' : 'N'));
         }
         break;
-      case Prompt::kQuit:
+      case Prompt::QuitQuestion:
         ++figures_.quitDeclined;
         if (chance(0.2)) press(Key::ordinary('x'));
         press(Key::ordinary('n'));
         break;
-      case Prompt::kAfterGame:
+      case Prompt::AfterGameQuestion:
         gameEnded();
         if (--gamesLeftInProgram_ <= 0 || figures_.gamesFinished >= gamesWanted_) {
           press(Key::ordinary('y'));
@@ -300,7 +308,7 @@ class Player {
           press(Key::ordinary('n'));
         }
         break;
-      case Prompt::kClosing:
+      case Prompt::ClosingNotice:
         press(Key::ordinary(' '));
         break;
     }
@@ -317,7 +325,7 @@ class Player {
     // Mostly what the screen asks for, so games get to their end; the rest
     // anything at all.
     std::vector<Key> keys;
-    if (chance(0.6)) keys = sensibleKeys(prompt(c));
+    if (chance(0.6)) keys = sensibleKeys(prompt(readPrompt(c)));
     if (keys.empty()) keys = {randomKey()};
     for (const Key& key : keys) headless_->pressAt(headless_->now() + kMasherReaction, key);
   }
@@ -326,17 +334,17 @@ class Player {
   // question, the space bar for the die, Enter for the marble.
   static std::vector<Key> sensibleKeys(Prompt now) {
     switch (now) {
-      case Prompt::kCount:
+      case Prompt::PlayerCount:
         return {Key::ordinary('2')};
-      case Prompt::kName:
+      case Prompt::Name:
         return {Key::ordinary('a'), Key::ordinary('b'), Key::ordinary(machine::code::kEnter)};
-      case Prompt::kNewGame:
-      case Prompt::kQuit:
-      case Prompt::kAfterGame:
+      case Prompt::NewGameQuestion:
+      case Prompt::QuitQuestion:
+      case Prompt::AfterGameQuestion:
         return {Key::ordinary('n')};
-      case Prompt::kDie:
+      case Prompt::Die:
         return {Key::ordinary(' ')};
-      case Prompt::kChoice:
+      case Prompt::Choice:
         return {Key::ordinary(machine::code::kEnter)};
       default:
         return {};
@@ -437,7 +445,9 @@ class Player {
   int gamesLeftInProgram_ = 0;
   int playerCount_ = 2;
   long rollsThisGame_ = 0;
-  Prompt shown_ = Prompt::kNone;
+  Prompt shown_ = Prompt::None;
+  PromptInView computerPrompt_;
+  machine::Nanos computerPromptSince_{0};
   testing::InvariantWatch watch_;
   int afterGame_ = 0;
   machine::Nanos lastKeyRead_{0};

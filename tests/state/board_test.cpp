@@ -28,17 +28,14 @@ struct BoardTest : ::testing::Test, GameFixture {
 };
 
 TEST_F(BoardTest, CellsLandOnTheirScreenPlaces) {
-  EXPECT_EQ(s().cellScreen[1][1], 3);
-  EXPECT_EQ(s().cellScreen[1][2], 12);
-  EXPECT_EQ(s().cellScreen[57][1], 3);
-  EXPECT_EQ(s().cellScreen[57][2], 3);
-  EXPECT_EQ(s().cellScreen[89][1], 10);
-  EXPECT_EQ(s().cellScreen[89][2], 10);
+  EXPECT_EQ(s().cellScreen[1], (ScreenPlace{3, 12}));
+  EXPECT_EQ(s().cellScreen[57], (ScreenPlace{3, 3}));
+  EXPECT_EQ(s().cellScreen[89], (ScreenPlace{10, 10}));
 
   std::set<std::pair<int, int>> places;
   for (int cell = 1; cell <= kCells; ++cell) {
-    const int row = s().cellScreen[cell][1];
-    const int column = s().cellScreen[cell][2];
+    const int row = s().cellScreen[cell].row;
+    const int column = s().cellScreen[cell].column;
     EXPECT_TRUE(row >= 3 && row <= 17 && column >= 3 && column <= 17) << "cell " << cell;
     EXPECT_TRUE(places.emplace(row, column).second) << "cell " << cell << " shares its place";
   }
@@ -47,8 +44,8 @@ TEST_F(BoardTest, CellsLandOnTheirScreenPlaces) {
 TEST_F(BoardTest, EveryTrackCellTouchesTheNextAndTheTrackCloses) {
   for (int cell = 1; cell <= kTrackCells; ++cell) {
     const int next = cell % kTrackCells + 1;
-    const int distance = std::abs(s().cellScreen[cell][1] - s().cellScreen[next][1]) +
-                         std::abs(s().cellScreen[cell][2] - s().cellScreen[next][2]);
+    const int distance = std::abs(s().cellScreen[cell].row - s().cellScreen[next].row) +
+                         std::abs(s().cellScreen[cell].column - s().cellScreen[next].column);
     EXPECT_EQ(distance, 1) << "cell " << cell << " and cell " << next;
   }
 }

@@ -15,6 +15,8 @@
 
 #include "machine/console.h"
 #include "state/game_state.h"
+#include "state/prompt_reader.h"
+#include "support/edge.h"
 #include "support/fixture.h"
 #include "support/invariants.h"
 
@@ -63,7 +65,7 @@ struct BoardFixture : GameFixture {
 
   Look look(int cell) const {
     const auto& place = game.state.cellScreen[cell];
-    const machine::Cell& c = console().cell(boardPage, place[1], place[2]);
+    const machine::Cell& c = console().cell(boardPage, place.row, place.column);
     return {c.code, c.attr};
   }
 
@@ -80,7 +82,7 @@ struct BoardFixture : GameFixture {
 
   void drawAt(int cell, int code, int colour) {
     const auto& place = game.state.cellScreen[cell];
-    machine().locate(place[1], place[2]);
+    machine().locate(place.row, place.column);
     machine().setColor(colour, 0);
     machine().printText(std::string(1, static_cast<char>(code)));
   }
@@ -121,7 +123,8 @@ struct StopRun {};
 // screen: a key for the spinning die (scripting the face it stops on), spaces
 // and Enter for the marble choice, the count and names at setup. Prompts are
 // answered on the present where they first show, so no key is typed before the
-// game asks for it.
+// game asks for it. What the screen asks, and of which seat, is the game's own
+// prompt reader's answer.
 class Player {
  public:
   struct Roll {
@@ -156,26 +159,19 @@ class Player {
   int noMoveMessages = 0;
 
  private:
-  bool edge(bool& high, bool now) {
-    const bool rising = now && !high;
-    high = now;
-    return rising;
-  }
-
   void onPresent(const machine::Console& console) {
     if (everyPresent) everyPresent(console);
-    const int page = console.visualPage();
-    const std::string promptRow = console.rowText(page, 23);
+    const PromptInView shown = readPrompt(console);
     const GameState& s = f_.game.state;
 
-    if (edge(rollPrompt_, promptRow.find("<Press any key>") != std::string::npos)) {
+    if (risingEdge(rollPrompt_, shown.kind == Prompt::RollOff || shown.kind == Prompt::Die)) {
       if (betweenMoves) betweenMoves();
     }
-    if (rollPrompt_ && !rollAnswered_ && typesFor(s.curSeat)) {
+    if (rollPrompt_ && !rollAnswered_ && typesFor(shown.seat)) {
       rollAnswered_ = true;
       const int face = nextFace();
       if (face == 0) throw StopRun{};
-      pendingSeat_ = s.curSeat;
+      pendingSeat_ = shown.seat;
       f_.rolls({face});
       f_.headless.press(machine::Key::ordinary('r'));
     }
@@ -186,20 +182,16 @@ class Player {
       rolls.push_back({pendingSeat_, s.dieValue});
       pendingSeat_ = 0;
     }
-    if (edge(choice_, promptRow.find("to move>") != std::string::npos) && typesFor(s.curSeat)) {
+    if (risingEdge(choice_, shown.kind == Prompt::Choice) && typesFor(shown.seat)) {
       for (int i = spaces(); i > 0; --i) f_.headless.press(machine::Key::ordinary(' '));
       f_.headless.press(machine::Key::ordinary('\r'));
     }
-    if (edge(noMove_, promptRow.find("You have no possible move!") != std::string::npos)) ++noMoveMessages;
-    if (edge(quit_, page == boardPage && console.rowText(page, 18).find("Quit  (Y/N)?") != std::string::npos)) {
-      atQuitQuestion();
-    }
-    if (edge(count_, console.rowText(page, 13).find("How many PLAYERS") != std::string::npos)) {
+    if (risingEdge(noMove_, shown.kind == Prompt::NoMove)) ++noMoveMessages;
+    if (risingEdge(quit_, shown.kind == Prompt::AfterGameQuestion)) atQuitQuestion();
+    if (risingEdge(count_, shown.kind == Prompt::PlayerCount)) {
       f_.headless.press(machine::Key::ordinary(static_cast<std::uint8_t>('0' + playerCount)));
     }
-    const std::string nameRow = console.rowText(page, 12);
-    const auto at = nameRow.find("Enter name of player # ");
-    const int asked = at == std::string::npos ? 0 : nameRow[at + 23] - '0';
+    const int asked = shown.kind == Prompt::Name ? shown.player : 0;
     if (asked != nameAsked_ && asked != 0) {
       f_.headless.type(names[static_cast<std::size_t>(asked - 1)]);
       f_.headless.press(machine::Key::ordinary('\r'));

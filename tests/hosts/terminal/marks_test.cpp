@@ -69,11 +69,11 @@ struct MarkedBoard : BoardFixture {
   }
   const machine::Cell& cellOf(int seat, int marble) const {
     const auto& place = game.state.cellScreen[game.state.marblePos[seat][marble]];
-    return console().cell(boardPage, place[1], place[2]);
+    return console().cell(boardPage, place.row, place.column);
   }
   char32_t shown(const Frame& frame, int boardCell) const {
     const auto& place = game.state.cellScreen[boardCell];
-    return frame.at(place[1] - 1, place[2] - 1).glyph;
+    return frame.at(place.row - 1, place.column - 1).glyph;
   }
 };
 
@@ -152,8 +152,8 @@ TEST(MarbleMarks, OnlyOnTheBoardFieldOfTheBoardPage) {
   EXPECT_EQ(frame.at(20, 8).glyph, U'\u25A0');
   // Two columns a cell: the mark, then a blank.
   const auto& place = board.game.state.cellScreen[5];
-  EXPECT_EQ(frame.at(place[1] - 1, 2 * (place[2] - 1)).glyph, glyphs.marks[1]);
-  EXPECT_EQ(frame.at(place[1] - 1, 2 * (place[2] - 1) + 1).glyph, U' ');
+  EXPECT_EQ(frame.at(place.row - 1, 2 * (place.column - 1)).glyph, glyphs.marks[1]);
+  EXPECT_EQ(frame.at(place.row - 1, 2 * (place.column - 1) + 1).glyph, U' ');
 
   // Another page, or the board page in 80 columns, shows no marks.
   machine.selectPages(setupPage, setupPage);
