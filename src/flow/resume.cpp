@@ -86,9 +86,9 @@ void Game::restoreGame(const SavedGame& saved) {
       const int base = state.baseCell[seat][marble];
       if (cell == base) continue;
       machine.setColor(Black, Black);
-      printCharAt(state.cellScreen[base][1], state.cellScreen[base][2], kBlockChar);
+      printCharAt(state.cellScreen[base].row, state.cellScreen[base].column, kBlockChar);
       machine.setColor(state.seatColour[seat], Black);
-      printCharAt(state.cellScreen[cell][1], state.cellScreen[cell][2], kMarbleChar);
+      printCharAt(state.cellScreen[cell].row, state.cellScreen[cell].column, kMarbleChar);
     }
   }
   redrawStandings();
