@@ -340,8 +340,16 @@
 
   for (const button of $('key-bar').querySelectorAll('button')) {
     // The buttons never take the focus, so Enter on the keyboard is never a click.
+    // A press is taken when the finger or the mouse goes down, as a key is;
+    // a click without a pointer (a screen reader's) is taken on the click.
     button.addEventListener('mousedown', (event) => event.preventDefault());
-    button.addEventListener('click', () => queueNamedKey(button.dataset.key));
+    button.addEventListener('pointerdown', (event) => {
+      event.preventDefault();
+      queueNamedKey(button.dataset.key);
+    });
+    button.addEventListener('click', (event) => {
+      if (event.detail === 0) queueNamedKey(button.dataset.key);
+    });
   }
 
   // Resolves on the deadline, or at once when a key is queued or comes.

@@ -54,13 +54,20 @@ Command parseAddress(const AddressParameters& parameters) {
       if (value != "0" && value != "1") {
         return refuse("The address parameter marks takes 0 or 1, not '" + shownSafely(value) + "'.");
       }
+      std::erase(arguments, "--marks");
       if (value == "1") arguments.emplace_back("--marks");
       continue;
     }
-    // No computer players is the command line's default, which it has no value for.
-    if (name == "computer" && value == "0") {
+    if (name == "computer") {
+      // No computer players is the command line's default, which it has no
+      // value for; the address can ask for it, so its refusal counts from 0.
       std::erase_if(arguments, [](const std::string& argument) { return argument.starts_with("--computer="); });
-      continue;
+      if (value == "0") continue;
+      const std::string argument = "--computer=" + value;
+      if (parseArguments({argument}).action == Command::Action::Refuse) {
+        return refuse("The address parameter computer takes a number of players from 0 to 4, not '" +
+                      shownSafely(value) + "'.");
+      }
     }
     arguments.push_back("--" + name + "=" + value);
   }
