@@ -46,6 +46,11 @@
     cursor: null,
     press: (name) => queueNamedKey(name),
     text: () => screenText.textContent,
+    // The audio context's state: 'none' before the first gesture, then
+    // 'running' while tones sound and 'suspended' at rest.
+    get audio() {
+      return audio ? audio.state : 'none';
+    },
   };
   window.quendarilo = exposed;
 
@@ -245,8 +250,8 @@
     }, next - now);
   }
 
-  // Whole multiples of the canvas in device pixels where they fit, never
-  // smoothed; a window smaller than the canvas gets the largest size that fits.
+  // Whole multiples of the canvas in device pixels where one fills most of
+  // the room, else the largest size that fits; never smoothed either way.
   function fitScreen() {
     const ratio = window.devicePixelRatio || 1;
     const holder = $('screen-holder');
@@ -254,7 +259,8 @@
     const availableWidth = Math.max(1, room.width) * ratio;
     const availableHeight = Math.max(1, window.innerHeight - $('key-bar').offsetHeight - 8) * ratio;
     let scale = Math.min(availableWidth / canvas.width, availableHeight / canvas.height);
-    if (scale >= 1) scale = Math.floor(scale);
+    const whole = Math.floor(scale);
+    if (whole >= 1 && whole / scale >= 0.8) scale = whole;
     canvas.style.width = `${(canvas.width * scale) / ratio}px`;
     canvas.style.height = `${(canvas.height * scale) / ratio}px`;
   }
@@ -537,7 +543,10 @@
     },
     present(cells, width, border, cursorRow, cursorColumn) {
       pending = { cells, width, border, cursorRow, cursorColumn };
-      scheduleDraw(false);
+      // Drawn at once, so a key's answer is on the canvas when the browser
+      // next paints; the game hands over a page only when it changed.
+      if (drawScheduled || !glyphMask) scheduleDraw(false);
+      else draw();
     },
     nextKey() {
       return keyQueue.length > 0 ? keyQueue.shift() : -1;
