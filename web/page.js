@@ -401,6 +401,8 @@
     gain = audio.createGain();
     gain.gain.value = VOLUME;
     gain.connect(audio.destination);
+    // Started by a gesture, it rests until the first tone.
+    restAudioWhenQuiet();
   }
 
   // A key press is a gesture too: the audio may start on it (after an
