@@ -189,6 +189,8 @@
     if (!pending || !glyphMask) return;
     const next = pending;
     const all = redrawAll || !shown || shown.width !== next.width;
+    // Cells that start blinking join the phase of the clock.
+    if (!blinkTimer) blinkPhase = Math.floor(performance.now() / BLINK_HALF_PERIOD_MS) % 2 === 0;
     const phase = blinkPhase;
     if (all || shown.border !== next.border) drawBorder(next.border);
     const count = next.width * ROWS;
@@ -233,7 +235,6 @@
     if (blinking.length === 0) {
       if (blinkTimer) clearTimeout(blinkTimer);
       blinkTimer = 0;
-      blinkPhase = true;
       return;
     }
     if (blinkTimer) return;
