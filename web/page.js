@@ -105,7 +105,8 @@
     }
     glyphMask = mask;
     tinted.clear();
-    scheduleDraw(true);
+    redrawAll = true;
+    draw();
   }
 
   function glyphsIn(colour) {
@@ -130,7 +131,6 @@
   // What the game handed over last, and what the canvas shows.
   let pending = null;  // {cells, width, border, cursorRow, cursorColumn}
   let shown = null;
-  let drawScheduled = false;
   let redrawAll = true;
   let blinking = [];  // indices of blinking cells
   let blinkPhase = true;
@@ -142,13 +142,6 @@
   context.imageSmoothingEnabled = false;
   context.fillStyle = '#000';
   context.fillRect(0, 0, canvas.width, canvas.height);
-
-  function scheduleDraw(all) {
-    if (all) redrawAll = true;
-    if (drawScheduled) return;
-    drawScheduled = true;
-    requestAnimationFrame(draw);
-  }
 
   function drawCell(screen, index, phase) {
     const width = screen.width;
@@ -185,7 +178,6 @@
   }
 
   function draw() {
-    drawScheduled = false;
     if (!pending || !glyphMask) return;
     const next = pending;
     const all = redrawAll || !shown || shown.width !== next.width;
@@ -535,6 +527,7 @@
     setup(terminalPalette, glyphTable) {
       palette = terminalPalette ? THEME : EXACT;
       tinted.clear();
+      redrawAll = true;
       if (!unicodeOf) {
         unicodeOf = Array.from(glyphTable);
         unicodeOf.forEach((point, code) => {
@@ -542,14 +535,12 @@
         });
         buildGlyphs();
       }
-      scheduleDraw(true);
     },
     present(cells, width, border, cursorRow, cursorColumn) {
       pending = { cells, width, border, cursorRow, cursorColumn };
       // Drawn at once, so a key's answer is on the canvas when the browser
       // next paints; the game hands over a page only when it changed.
-      if (drawScheduled || !glyphMask) scheduleDraw(false);
-      else draw();
+      draw();
     },
     nextKey() {
       return keyQueue.length > 0 ? keyQueue.shift() : -1;
