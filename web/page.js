@@ -590,9 +590,14 @@
 
   window.Module = {
     page,
-    onAbort: (what) => page.failed(String(what)),
+    onAbort: (what) => page.failed(`${what}; reload the page to try again`),
     printErr: () => {},
   };
+
+  const program = document.createElement('script');
+  program.src = 'quendarilo.js';
+  program.onerror = () => page.failed('the game could not be loaded; reload the page to try again');
+  document.body.appendChild(program);
 
   fitScreen();
   if ('serviceWorker' in navigator && window.location.protocol.startsWith('http')) {
