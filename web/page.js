@@ -295,9 +295,15 @@
   }
 
   document.addEventListener('keydown', (event) => {
-    if (exposed.state !== 'playing' || event.ctrlKey || event.metaKey) return;
+    if (exposed.state !== 'playing') return;
+    // AltGr (Ctrl+Alt on some systems) types the letters of many keyboards;
+    // other Ctrl and Meta keys stay the browser's.
+    const altGraph = event.getModifierState('AltGraph');
+    if ((event.ctrlKey || event.metaKey) && !altGraph) return;
+    // The terminal drops Shift+Tab's sequence; here it moves the focus as usual.
+    if (event.key === 'Tab' && event.shiftKey) return;
     let name = event.key;
-    if (event.altKey) {
+    if (event.altKey && !altGraph) {
       // Alt+1 .. Alt+0 are F1 .. F10, as on the terminal.
       const digit = /^Digit([0-9])$/.exec(event.code);
       if (!digit) return;
