@@ -5,6 +5,7 @@
 #include <string>
 
 #include "state/game.h"
+#include "state/log_lines.h"
 
 namespace quendarilo {
 
@@ -55,6 +56,7 @@ void Game::newGameRestart() {
   // Nothing of an earlier game survives, not even the sound switches.
   state = GameState{};
   machine.unbindAllTraps();
+  machine.log(log_lines::newGame());
 
   machine.setTextMode();
   machine.clearPage();
@@ -90,6 +92,7 @@ void Game::newGameRestart() {
 
   askPlayerCount();
   askPlayerNames();
+  machine.log(log_lines::players(state));
   rollOff();
   turnCycle();
 }

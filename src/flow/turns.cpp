@@ -5,6 +5,7 @@
 #include <string>
 
 #include "rules/legal_moves.h"
+#include "state/log_lines.h"
 #include "state/game.h"
 
 namespace quendarilo {
@@ -21,6 +22,7 @@ void Game::turnCycle() {
         // A six with a possible move gives the same seat another roll, without limit.
         do {
           rollDie();
+          machine.log(log_lines::rolled(state.seatName[state.curSeat], state.dieValue));
           selectMove();
           allKeysOff();
           dispatchMove();
@@ -97,6 +99,7 @@ void Game::selectMove() {
   for (int marble = 1; marble <= kMarbles; ++marble) state.movableCount += state.marbleMovable[marble];
 
   if (state.movableCount == 0) {
+    machine.log(log_lines::noMove(state.seatName[seat]));
     machine.setColor(LightGrey, Black);
     machine.locate(kPromptRow, kStatusColumn);
     machine.printText(kBlankStatusLine);

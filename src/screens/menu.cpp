@@ -7,6 +7,7 @@
 
 #include "screens/keep_message.h"
 #include "state/game.h"
+#include "state/log_lines.h"
 
 namespace quendarilo {
 
@@ -42,6 +43,7 @@ void Game::onSoundKey() {
     state.soundDisabled = 0;
     optionKeysOn();
   }
+  machine.log(log_lines::soundSwitched("Sound", state.soundDisabled == 0));
   drawHelpPage();
   // While all sound is off the three single switches stay off.
   if (state.soundDisabled == 0) {
@@ -62,7 +64,7 @@ void Game::onSoundKey() {
 
 namespace {
 // F4 to F6 differ only in the option they flip.
-void flipOption(Game& game, int GameState::*option) {
+void flipOption(Game& game, int GameState::*option, std::string_view what) {
   game.machine.functionKeyOff(7);
   if (game.state.helpShowing == 0) {
     game.allKeysOff();
@@ -70,6 +72,7 @@ void flipOption(Game& game, int GameState::*option) {
     game.soundKeysOff();
   }
   game.state.*option = game.state.*option == 0 ? 1 : 0;
+  game.machine.log(log_lines::soundSwitched(what, game.state.*option == 0));
   game.drawHelpPage();
   // Unlike F3 this does not look at soundDisabled.
   if (game.state.helpShowing == 0) {
@@ -81,8 +84,8 @@ void flipOption(Game& game, int GameState::*option) {
 }
 }  // namespace
 
-void Game::onDiceSoundKey() { flipOption(*this, &GameState::diceSoundOff); }
-void Game::onMarbleSoundKey() { flipOption(*this, &GameState::marbleSoundOff); }
-void Game::onErrorSoundKey() { flipOption(*this, &GameState::errorSoundOff); }
+void Game::onDiceSoundKey() { flipOption(*this, &GameState::diceSoundOff, "Dice sound"); }
+void Game::onMarbleSoundKey() { flipOption(*this, &GameState::marbleSoundOff, "Marble sound"); }
+void Game::onErrorSoundKey() { flipOption(*this, &GameState::errorSoundOff, "Error sound"); }
 
 }  // namespace quendarilo
