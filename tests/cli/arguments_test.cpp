@@ -93,6 +93,7 @@ TEST(DisplayAndPaceOptions, SetWhatTheySay) {
       {{"--speed=2"}, 2, false, Palette::kExact},
       {{"--palette", "terminal"}, 1, false, Palette::kTerminal},
       {{"--palette=exact"}, 1, false, Palette::kExact},
+      {{"--palette", "readable"}, 1, false, Palette::kReadable},
       {{"--palette", "terminal", "--palette", "exact"}, 1, false, Palette::kExact},
       {{"--speed", "3", "--marks", "--palette=terminal", "--computer", "2"}, 3, true, Palette::kTerminal},
   };
@@ -120,10 +121,14 @@ TEST(DisplayAndPaceOptions, BadValuesAreRefusedInOneLine) {
       {{"--speed", "-1"}, "--speed takes a number from 1 to 4, not '-1' (try --help)"},
       {{"--speed="}, "--speed takes a number from 1 to 4, not '' (try --help)"},
       {{"--speed"}, "--speed needs a number from 1 to 4 (try --help)"},
-      {{"--palette", "pink"}, "--palette takes exact or terminal, not 'pink' (try --help)"},
-      {{"--palette", "Exact"}, "--palette takes exact or terminal, not 'Exact' (try --help)"},
-      {{"--palette=\x1b[31m"}, "--palette takes exact or terminal, not '\\x1B[31m' (try --help)"},
-      {{"--palette"}, "--palette needs exact or terminal (try --help)"},
+      {{"--palette", "pink"}, "--palette takes exact, readable or terminal, not 'pink' (try --help)"},
+      {{"--palette", "Exact"}, "--palette takes exact, readable or terminal, not 'Exact' (try --help)"},
+      {{"--palette=\x1b[31m"}, "--palette takes exact, readable or terminal, not '\\x1B[31m' (try --help)"},
+      {{"--palette"}, "--palette needs exact, readable or terminal (try --help)"},
+      {{"--palette", "Readable"}, "--palette takes exact, readable or terminal, not 'Readable' (try --help)"},
+      {{"--log-file"}, "--log-file needs a file name (try --help)"},
+      {{"--log-file="}, "--log-file needs a file name (try --help)"},
+      {{"--log=yes"}, "unknown argument '--log=yes' (try --help)"},
       {{"--marks=yes"}, "unknown argument '--marks=yes' (try --help)"},
       {{"--marks", "on"}, "unknown argument 'on' (try --help)"},
   };
@@ -135,9 +140,32 @@ TEST(DisplayAndPaceOptions, BadValuesAreRefusedInOneLine) {
   }
 }
 
+TEST(LogOptions, ShowAndFileApartOrTogether) {
+  struct LogCase {
+    std::vector<std::string_view> arguments;
+    bool show;
+    std::string file;
+  };
+  const std::vector<LogCase> cases = {
+      {{}, false, ""},
+      {{"--log"}, true, ""},
+      {{"--log-file", "game.log"}, false, "game.log"},
+      {{"--log-file=/tmp/a b.log", "--log"}, true, "/tmp/a b.log"},
+      // A name that looks like an option is still the file's: it follows --log-file.
+      {{"--log-file", "--log"}, false, "--log"},
+  };
+  for (const LogCase& c : cases) {
+    const Command command = parseArguments(c.arguments);
+    ASSERT_EQ(command.action, Command::Action::Play) << command.refusal;
+    EXPECT_EQ(command.settings.showLog, c.show);
+    EXPECT_EQ(command.settings.logFile, c.file);
+  }
+}
+
 TEST(DisplayAndPaceOptions, HelpNamesEachWithItsValuesAndTheSmallestTerminal) {
   const std::string text = usageText("quendarilo");
-  for (const char* part : {"--marks", "--palette P", "exact (the default)", "--speed N", "(N from 1 to 4;",
+  for (const char* part : {"--marks", "--palette P", "exact (the default)", "readable lifts", "--log ",
+                           "--log-file FILE", "--speed N", "(N from 1 to 4;",
                            "40 columns by 24 rows", "80 columns by 24 rows"}) {
     EXPECT_NE(text.find(part), std::string::npos) << part;
   }

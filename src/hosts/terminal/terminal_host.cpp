@@ -81,6 +81,7 @@ TerminalHost::TerminalHost(const Options& options)
   getmaxyx(stdscr, rows_, columns_);
   stopFlowControl();
 
+  palette_ = options.palette;
   startColours(options.palette);
   // Without colours every marble would look like an empty hole.
   if (depth_ == ColourDepth::kNone) marks_.on = true;
@@ -284,7 +285,8 @@ void TerminalHost::writeRun(const Frame& frame, const Run& run) {
     attr_t attributes = A_NORMAL;
     int pair = 0;
     if (pairs_) {
-      TerminalColour foreground = terminalColour(cell.foreground, depth_);
+      // A readable palette lifts what is drawn; the grounds it stands on stay.
+      TerminalColour foreground = terminalColour(cell.foreground, depth_, palette_);
       const TerminalColour background = terminalColour(cell.background, depth_);
       if (foreground.number == background.number && !foreground.bold) {
         // Nothing of the glyph would show: a blank, in a pair that is likely in use already.

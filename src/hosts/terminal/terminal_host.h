@@ -97,6 +97,7 @@ class TerminalHost final : public machine::Display, public machine::KeySource, p
   int rows_ = 0;
   int columns_ = 0;
   ColourDepth depth_ = ColourDepth::kNone;
+  Palette palette_ = Palette::kExact;
   MarbleMarks marks_;
   std::optional<ColourPairs> pairs_;
   GlyphTable glyphs_;
