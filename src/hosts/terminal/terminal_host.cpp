@@ -61,7 +61,8 @@ TerminalHost::TerminalHost(const Options& options)
     : inputFd_(fileno(options.input)),
       outputFd_(fileno(options.output)),
       marks_(options.marks),
-      decoder_(KeyDecoder::Options{}) {
+      decoder_(KeyDecoder::Options{}),
+      showLog_(options.showLog) {
   termios shellModes{};
   const bool haveShellModes = tcgetattr(outputFd_, &shellModes) == 0;
 
@@ -264,17 +265,27 @@ void TerminalHost::present(const machine::Console& console) {
   applyResize();
   const Nanos time = now();
   const bool phase = blinkOn(time);
-  const bool unchanged = !repaint_ && console.changes() == shownChanges_ && (!blinks_ || phase == shownPhase_) &&
+  const bool unchanged = !repaint_ && console.changes() == shownChanges_ && logChanges_ == shownLogChanges_ &&
+                         (!blinks_ || phase == shownPhase_) &&
                          console.cursorVisible() == shownCursorVisible_ &&
                          (!shownCursorVisible_ ||
                           (console.cursorRow() == shownCursorRow_ && console.cursorColumn() == shownCursorColumn_));
   if (unchanged) return;
-  draw(composeFrame(console, rows_, columns_, phase, glyphs_, marks_));
+  draw(showLog_ ? composeWithLog(console, rows_, columns_, phase, glyphs_, marks_, logLines_)
+                : composeFrame(console, rows_, columns_, phase, glyphs_, marks_));
+  shownLogChanges_ = logChanges_;
   shownPhase_ = phase;
   shownChanges_ = console.changes();
   shownCursorVisible_ = console.cursorVisible();
   shownCursorRow_ = console.cursorRow();
   shownCursorColumn_ = console.cursorColumn();
+}
+
+void TerminalHost::line(std::string_view text) {
+  if (!showLog_) return;
+  logLines_.emplace_back(text);
+  if (logLines_.size() > kLogLinesKept) logLines_.pop_front();
+  ++logChanges_;
 }
 
 void TerminalHost::writeRun(const Frame& frame, const Run& run) {
