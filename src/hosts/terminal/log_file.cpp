@@ -19,7 +19,10 @@ std::unique_ptr<LogFile> LogFile::open(const std::string& path, std::string& why
   const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | O_NONBLOCK,
                         S_IRUSR | S_IWUSR);
   if (fd < 0) {
-    whyNot = errno == ELOOP ? "it is a symbolic link" : std::strerror(errno);
+    // A pipe or device without a reader answers ENXIO to a non-blocking open.
+    whyNot = errno == ELOOP   ? "it is a symbolic link"
+             : errno == ENXIO ? "it is not a regular file"
+                              : std::strerror(errno);
     return nullptr;
   }
   struct stat status {};
