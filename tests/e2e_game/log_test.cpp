@@ -42,7 +42,8 @@ std::vector<std::string> loggedLines(const std::string& path) {
 }
 
 // The panel's rows beside an 80-column screen, joined back into lines (a row
-// that starts with two blanks goes on the line before).
+// that starts with two blanks goes on the line before; one at the top, whose
+// line's start has scrolled away, is left out).
 std::vector<std::string> panelLines(const pty::PtyTerminal& terminal) {
   std::vector<std::string> lines;
   for (int row = 0; row < terminal.rows(); ++row) {
@@ -51,8 +52,8 @@ std::vector<std::string> panelLines(const pty::PtyTerminal& terminal) {
     std::string shown = encodeUtf8(text);
     shown.erase(shown.find_last_not_of(' ') + 1);
     if (shown.empty()) continue;
-    if (shown.rfind("  ", 0) == 0 && !lines.empty()) {
-      lines.back() += " " + shown.substr(2);
+    if (shown.rfind("  ", 0) == 0) {
+      if (!lines.empty()) lines.back() += " " + shown.substr(2);
     } else {
       lines.push_back(shown);
     }
