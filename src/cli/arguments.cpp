@@ -160,7 +160,7 @@ std::string usageText(std::string_view program) {
   line("                 screens; always on where the terminal shows no colours");
   line("  --log          tell each roll, move, capture and finish in a plain sentence,");
   line("                 the latest lines in dim grey beside the board when the terminal");
-  line("                 has 30 columns to spare (120 columns for the board at full");
+  line("                 has 30 columns to spare (110 columns for the board at full");
   line("                 width); the board stays as it is");
   line("  --log-file FILE  append every line of the log, with the time, to FILE, for");
   line("                 a screen reader following it in another terminal (FILE must");
