@@ -71,6 +71,21 @@ std::string rolled(std::string_view name, int value) {
 
 std::string noMove(std::string_view name) { return std::string(name) + " has no possible move."; }
 
+std::string offered(const GameState& state) {
+  const int seat = state.curSeat;
+  const int marble = state.curMarble;
+  const int cell = state.marblePos[seat][marble];
+  std::string where;
+  if (cell == state.baseCell[seat][marble]) {
+    where = "in the base";
+  } else if (cell >= state.homeCell[seat][1] && cell <= state.homeCell[seat][kMarbles]) {
+    where = "in the home";
+  } else {
+    where = squares(squaresToHome(state, seat, cell)) + " from home";
+  }
+  return state.seatName[seat] + " can move marble " + std::to_string(marble) + " (" + where + ").";
+}
+
 std::string moved(const GameState& state) {
   const int seat = state.curSeat;
   const int marble = state.curMarble;

@@ -25,6 +25,10 @@ std::string rollOffRoll(std::string_view name, int value);
 std::string goesFirst(std::string_view name);
 std::string rolled(std::string_view name, int value);
 std::string noMove(std::string_view name);
+// The marble the current seat is offered in the marble choice (the one that
+// blinks), and where it stands: told at every offer, so a player who cannot
+// see the blink knows what Enter would move.
+std::string offered(const GameState& state);
 // The move the current seat's current marble has just made (by its kind).
 std::string moved(const GameState& state);
 std::string captured(std::string_view name, std::string_view ownerName, int marble);

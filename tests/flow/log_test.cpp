@@ -59,6 +59,9 @@ void expectTurn(const Turn& turn, const GameState& after, bool gameEnded, std::v
                                  : inHome(before, turn.seat, from) ? HomeMove
                                  : inHome(after, turn.seat, to)    ? EnterHome
                                                                    : TrackMove;
+    told.marblePos = before.marblePos;
+    lines.push_back(log_lines::offered(told));
+    told.marblePos = after.marblePos;
     lines.push_back(log_lines::moved(told));
   }
   for (int other = 1; other <= kSeats; ++other) {
@@ -121,7 +124,17 @@ TEST(GameLog, AWholeGameToldLineForLine) {
     if (turns[i].rollOff && !turns[i + 1].rollOff) expected.push_back(log_lines::goesFirst(atEnd.seatName[firstSeat]));
   }
 
-  const std::vector<std::string>& told = f.headless.logLines();
+  // Each space offers the next marble; only the last offer, the one Enter
+  // took, is the move's.
+  std::vector<std::string> told;
+  const std::vector<std::string>& all = f.headless.logLines();
+  int offers = 0;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    const bool offer = all[i].find(" can move marble ") != std::string::npos;
+    offers += offer ? 1 : 0;
+    if (offer && i + 1 < all.size() && all[i + 1].find(" can move marble ") != std::string::npos) continue;
+    told.push_back(all[i]);
+  }
   for (std::size_t i = 0; i < std::max(told.size(), expected.size()); ++i) {
     ASSERT_LT(i, told.size()) << "the log stops before: " << expected[i];
     ASSERT_LT(i, expected.size()) << "the log goes on with: " << told[i];
@@ -137,6 +150,9 @@ TEST(GameLog, AWholeGameToldLineForLine) {
   EXPECT_TRUE(has(" finishes 1st.")) << "no seat finished";
   EXPECT_TRUE(has(" into the home: 4 of 4 home."));
   EXPECT_TRUE(has(" out of the base, "));
+  EXPECT_GT(offers, static_cast<int>(std::count_if(told.begin(), told.end(), [](const std::string& l) {
+              return l.find(" can move marble ") != l.npos;
+            }))) << "no space was ever pressed";
   EXPECT_TRUE(has(" 3rd. The game is over."));
 }
 
@@ -166,6 +182,13 @@ TEST(GameLog, SentencesSayWhatHappenedAndHowFarIsLeft) {
     s.marblePos[2][3] = c.cell;
     EXPECT_EQ(log_lines::moved(s), c.line);
   }
+  s.marbleMoveKind[3] = TrackMove;
+  s.marblePos[2][3] = 20;
+  EXPECT_EQ(log_lines::offered(s), "BOB can move marble 3 (50 squares from home).");
+  s.marblePos[2][3] = s.baseCell[2][3];
+  EXPECT_EQ(log_lines::offered(s), "BOB can move marble 3 (in the base).");
+  s.marblePos[2][3] = s.homeCell[2][1];
+  EXPECT_EQ(log_lines::offered(s), "BOB can move marble 3 (in the home).");
   EXPECT_EQ(log_lines::players(s), "Playing: ANN (blue), BOB (green), CY (red), DEE (magenta).");
   s.playerCount = 2;
   EXPECT_EQ(log_lines::players(s), "Playing: ANN (blue), CY (red).");
