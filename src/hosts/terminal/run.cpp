@@ -62,9 +62,9 @@ int runOnTerminal(const std::string& programName, machine::ToneSink& tones, cons
 
   int status = 0;
   std::string message;
+  BothLogs logs(*host, settings.logFile);
   try {
     machine::Machine machine(machine::Hosts{*host, *host, *host, tones}, settings.pacingUnit, settings.speed);
-    BothLogs logs(*host, settings.logFile);
     machine.setLogSink(logs);
     program(machine);
   } catch (const machine::ProgramEnd&) {
