@@ -22,7 +22,7 @@ std::string colourName(int colour) {
 }
 
 std::string marbleOf(std::string_view name, int marble) {
-  return std::string(name) + " moves marble " + std::to_string(marble);
+  return std::string(name) + " moves marble " + std::to_string(marble) + " by";
 }
 
 }  // namespace

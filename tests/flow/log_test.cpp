@@ -171,11 +171,11 @@ TEST(GameLog, SentencesSayWhatHappenedAndHowFarIsLeft) {
   const Case cases[] = {
       // Seat 2 starts on square 15 and turns into its home after square 13.
       {LeaveBase, 15, "BOB brings marble 3 out of the base, 55 squares from home."},
-      {TrackMove, 20, "BOB moves marble 3 5 squares, 50 squares from home."},
-      {TrackMove, 13, "BOB moves marble 3 5 squares, 1 square from home."},
-      {TrackMove, 1, "BOB moves marble 3 5 squares, 13 squares from home."},
-      {EnterHome, s.homeCell[2][2], "BOB moves marble 3 5 squares into the home: 1 of 4 home."},
-      {HomeMove, s.homeCell[2][4], "BOB moves marble 3 5 squares on inside the home."},
+      {TrackMove, 20, "BOB moves marble 3 by 5 squares, 50 squares from home."},
+      {TrackMove, 13, "BOB moves marble 3 by 5 squares, 1 square from home."},
+      {TrackMove, 1, "BOB moves marble 3 by 5 squares, 13 squares from home."},
+      {EnterHome, s.homeCell[2][2], "BOB moves marble 3 by 5 squares into the home: 1 of 4 home."},
+      {HomeMove, s.homeCell[2][4], "BOB moves marble 3 by 5 squares on inside the home."},
   };
   for (const Case& c : cases) {
     s.marbleMoveKind[3] = c.kind;
