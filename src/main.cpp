@@ -12,6 +12,7 @@
 #include "cli/arguments.h"
 #include "computer/autopilot.h"
 #include "hosts/audio/speaker.h"
+#include "hosts/terminal/log_file.h"
 #include "hosts/terminal/run.h"
 #include "hosts/terminal/save_file.h"
 #include "machine/machine.h"
@@ -79,6 +80,19 @@ int main(int argc, char** argv) {
       break;
   }
 
+  // Opened before anything else is set up: a file that cannot be written is
+  // refused like any other bad value.
+  std::unique_ptr<quendarilo::terminal::LogFile> logFile;
+  if (!command.settings.logFile.empty()) {
+    std::string whyNot;
+    logFile = quendarilo::terminal::LogFile::open(command.settings.logFile, whyNot);
+    if (!logFile) {
+      std::fprintf(stderr, "%s: --log-file cannot write '%s': %s\n", kProgram,
+                   cli::shownSafely(command.settings.logFile).c_str(), whyNot.c_str());
+      return kExitUsage;
+    }
+  }
+
   if (!quendarilo::terminal::terminalUsable(kProgram)) return kExitUsage;
 
   // Every game in progress is kept, from its first save on; only --resume
@@ -106,6 +120,8 @@ int main(int argc, char** argv) {
   run.pacingUnit = std::chrono::microseconds(QUENDARILO_PACING_UNIT_US);
   run.speed = show.speed;
   run.palette = show.palette;
+  run.showLog = command.settings.showLog;
+  run.logFile = logFile.get();
   // Marks go on the board field only: a marble's code elsewhere (a typed
   // name, a dialog) is a character, not a marble.
   run.marks = {.on = show.marks,

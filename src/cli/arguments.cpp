@@ -56,6 +56,11 @@ std::optional<T> eitherOf(std::string_view value, std::string_view firstWord, T 
   return std::nullopt;
 }
 
+std::optional<machine::Palette> paletteNamed(std::string_view value) {
+  if (value == "readable") return machine::Palette::kReadable;
+  return eitherOf(value, "exact", machine::Palette::kExact, "terminal", machine::Palette::kTerminal);
+}
+
 }  // namespace
 
 std::string shownSafely(std::string_view text) {
@@ -76,6 +81,9 @@ std::string shownSafely(std::string_view text) {
 Command parseArguments(const std::vector<std::string_view>& arguments) {
   Command command;
   bool levelGiven = false;
+  // Whether an option other than the log's was given: the saved game keeps the
+  // options it was played with, and only the log may be asked for anew.
+  bool shapesTheGame = false;
   for (std::size_t index = 0; index < arguments.size(); ++index) {
     const std::string_view argument = arguments[index];
     if (argument == "--help" || argument == "--version") {
@@ -84,11 +92,10 @@ Command parseArguments(const std::vector<std::string_view>& arguments) {
       return command;
     }
     if (argument == "--resume") {
-      // The saved game keeps the options it was played with.
-      if (arguments.size() > 1) return refuse("--resume goes on with the saved game's own options and takes no others");
       command.resume = true;
       continue;
     }
+    if (argument != "--log" && !argument.starts_with("--log-file")) shapesTheGame = true;
     bool missing = false;
     if (const auto value = optionValue(arguments, index, "--computer", missing)) {
       const auto players = oneToFour(*value);
@@ -114,13 +121,24 @@ Command parseArguments(const std::vector<std::string_view>& arguments) {
       continue;
     }
     if (const auto value = optionValue(arguments, index, "--palette", missing)) {
-      const auto palette =
-          eitherOf(*value, "exact", machine::Palette::kExact, "terminal", machine::Palette::kTerminal);
-      if (missing || !palette) return refuseValue("--palette", "exact or terminal", missing, *value);
+      const auto palette = paletteNamed(*value);
+      if (missing || !palette) return refuseValue("--palette", "exact, readable or terminal", missing, *value);
       command.settings.palette = *palette;
       continue;
     }
+    if (argument == "--log") {
+      command.settings.showLog = true;
+      continue;
+    }
+    if (const auto value = optionValue(arguments, index, "--log-file", missing)) {
+      if (missing || value->empty()) return refuseValue("--log-file", "a file name", true, *value);
+      command.settings.logFile = std::string(*value);
+      continue;
+    }
     return refuse("unknown argument '" + shownSafely(argument) + "'");
+  }
+  if (command.resume && shapesTheGame) {
+    return refuse("--resume goes on with the saved game's own options and takes no others but --log and --log-file");
   }
   if (levelGiven && command.settings.game.computerPlayers == 0) {
     return refuse("--level sets how the computer plays and needs --computer");
@@ -133,8 +151,9 @@ std::string usageText(std::string_view program) {
   const auto line = [&text](std::string_view part) { text.append(part).append("\n"); };
   const std::string name(program);
   line("Usage: " + name + " [--computer N [--level easy|hard]] [--marks]");
-  line("       " + std::string(name.size(), ' ') + " [--palette exact|terminal] [--speed N]");
-  line("       " + name + " --resume");
+  line("       " + std::string(name.size(), ' ') + " [--palette exact|readable|terminal] [--speed N]");
+  line("       " + std::string(name.size(), ' ') + " [--log] [--log-file FILE]");
+  line("       " + name + " --resume [--log] [--log-file FILE]");
   line("       " + name + " --help | --version");
   line("A race board game for two to four players who share one keyboard and one screen.");
   line("It needs a terminal of at least 40 columns by 24 rows, and 80 columns by 24 rows");
@@ -151,18 +170,26 @@ std::string usageText(std::string_view program) {
   line("                 green club, red heart, magenta spade), so seats can be told");
   line("                 apart without colour: for colour-blind players and dim");
   line("                 screens; always on where the terminal shows no colours");
+  line("  --log          tell each roll, move, capture and finish in a plain sentence,");
+  line("                 the latest lines in dim grey beside the board when the terminal");
+  line("                 has 30 columns to spare (110 columns for the board at full");
+  line("                 width); the board stays as it is");
+  line("  --log-file FILE  append every line of the log, with the time, to FILE, for");
+  line("                 a screen reader following it in another terminal (FILE must");
+  line("                 be a regular file or new; a symbolic link is refused)");
   line("  --palette P    exact (the default) draws the game's own sixteen colours;");
-  line("                 terminal draws your terminal's theme colours instead, for when");
-  line("                 the exact dark blue is hard to read on your screen");
+  line("                 readable lifts each colour just enough to stand out on black");
+  line("                 (contrast 4.5:1 or more), hues kept; terminal draws your");
+  line("                 terminal's theme colours instead");
   line("  --speed N      the whole game N times faster, tunes included (N from 1 to 4;");
   line("                 1, the default, is its own pace): for players who know the");
   line("                 game and want shorter walks and pauses");
   line("  --resume       go on with the game left unfinished last time (F10, Ctrl-C, a");
   line("                 closed window), on its board where it stopped and with its own");
-  line("                 options, so it takes no other. A game is saved at every roll");
-  line("                 and marble choice in $XDG_STATE_HOME/quendarilo (by default");
-  line("                 ~/.local/state/quendarilo); a new game's first turn replaces");
-  line("                 the save, and a game played to its end removes it");
+  line("                 options: only --log and --log-file go with it. A game is saved");
+  line("                 at every roll and marble choice in $XDG_STATE_HOME/quendarilo");
+  line("                 (by default ~/.local/state/quendarilo); a new game's first turn");
+  line("                 replaces the save, and a game played to its end removes it");
   line("  --help         print this text and exit");
   line("  --version      print the version and exit");
   line("");

@@ -18,6 +18,8 @@ struct Settings {
   int speed = 1;       // 1..4, the pace divided by it
   bool marks = false;  // marbles drawn with their seat's mark
   machine::Palette palette = machine::Palette::kExact;
+  bool showLog = false;  // the game's log beside the screen, where there is room
+  std::string logFile;   // every log line appended to this file; empty: none
 };
 
 struct Command {

@@ -1,5 +1,8 @@
 #include "computer/autopilot.h"
 
+#include <algorithm>
+#include <string>
+
 #include "computer/model.h"
 #include "computer/strategy.h"
 #include "state/prompt_reader.h"
@@ -10,11 +13,13 @@ namespace {
 
 // The pace of the computer's hands, in pacing units (1.5 ms each in the game
 // as shipped): a spin of 0.3 to 1 s, a first look at the blinking marble of
-// 0.4 s, then 0.3 s a step of the blink.
+// 0.4 s, then 0.3 s a step of the blink; the chosen marble blinks over a
+// second before it moves, so a watcher always sees which it is.
 constexpr long kShortestSpinUnits = 200;
 constexpr long kLongestSpinUnits = 650;
 constexpr long kFirstLookUnits = 250;
 constexpr long kBlinkStepUnits = 200;
+constexpr long kChosenBlinkUnits = 700;
 
 }  // namespace
 
@@ -61,6 +66,7 @@ std::optional<machine::Key> Autopilot::nextKey(machine::Nanos now) {
     } else if (prompt == Prompt::Choice) {
       targetMarble_ = chooseMarble(game_.state, game_.options.level, random_.next());
       due_ = now + units(kFirstLookUnits);
+      chosenBlinkingSince_.reset();
     }
   }
   if (prompt == Prompt::None || done_ || now < due_) return std::nullopt;
@@ -68,6 +74,13 @@ std::optional<machine::Key> Autopilot::nextKey(machine::Nanos now) {
   if (prompt == Prompt::Choice && game_.state.curMarble != targetMarble_) {
     due_ = now + units(kBlinkStepUnits);
     return machine::Key::ordinary(machine::code::kSpace);
+  }
+  if (prompt == Prompt::Choice) {
+    // Seen at the first safe point after the game drew its blink, so the
+    // marble has blinked at least since then.
+    if (!chosenBlinkingSince_) chosenBlinkingSince_ = now;
+    due_ = std::max(due_, *chosenBlinkingSince_ + units(kChosenBlinkUnits));
+    if (now < due_) return std::nullopt;
   }
   // The die's key, or Enter on the chosen marble: one key for this prompt.
   done_ = true;

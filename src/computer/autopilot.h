@@ -3,7 +3,8 @@
 // the keys a person would, into the machine's key path: a key to stop its die
 // after a short spin that varies from roll to roll; in the marble choice a
 // space for each step of the blink towards the marble it chose, at a pace a
-// watcher can follow, then Enter. The game does not know who plays.
+// watcher can follow, then Enter once the chosen marble has blinked a while.
+// The game does not know who plays.
 //
 // While a computer seat has the turn, a person's ordinary keys are kept from
 // the game, so they can neither stop its die nor choose its marble; function
@@ -47,6 +48,7 @@ class Autopilot final : public machine::Typist {
   Prompt prompt_ = Prompt::None;
   machine::Nanos due_{0};
   int targetMarble_ = 0;
+  std::optional<machine::Nanos> chosenBlinkingSince_;
   bool done_ = false;
 };
 

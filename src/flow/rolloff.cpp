@@ -4,6 +4,7 @@
 #include <string>
 
 #include "state/game.h"
+#include "state/log_lines.h"
 
 namespace quendarilo {
 
@@ -23,6 +24,7 @@ void Game::rollOff() {
     if (!seatInPlay(state.playerCount, seat)) continue;
     state.curSeat = seat;
     rollDie();
+    machine.log(log_lines::rollOffRoll(state.seatName[seat], state.dieValue));
     for (int line = 0; line < 5; ++line) machine.printNewline();
     if (state.dieValue > state.bestRoll) {
       state.bestRoll = state.dieValue;
@@ -30,6 +32,7 @@ void Game::rollOff() {
     }
   }
   machine.printNewline();
+  machine.log(log_lines::goesFirst(state.seatName[state.firstSeat]));
 
   machine.setColor(LightGrey);
   machine.locate(kPromptRow, 4);

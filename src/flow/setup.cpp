@@ -5,6 +5,7 @@
 #include <string>
 
 #include "state/game.h"
+#include "state/log_lines.h"
 
 namespace quendarilo {
 
@@ -52,6 +53,7 @@ bool Game::computerPlays(int seat) const {
 }
 
 void Game::newGameRestart() {
+  machine.log(log_lines::newGame());
   prepareBoard();
 
   machine.selectPages(coverPage, coverPage);
@@ -61,6 +63,7 @@ void Game::newGameRestart() {
 
   askPlayerCount();
   askPlayerNames();
+  machine.log(log_lines::players(state));
   rollOff();
   turnCycle();
 }

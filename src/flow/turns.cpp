@@ -5,6 +5,7 @@
 #include <string>
 
 #include "rules/legal_moves.h"
+#include "state/log_lines.h"
 #include "state/game.h"
 
 namespace quendarilo {
@@ -26,6 +27,7 @@ void Game::turnCycle() {
           if (resumeAt_ != SavePoint::Choice) {
             keepGame(SavePoint::Roll);
             rollDie();
+            machine.log(log_lines::rolled(state.seatName[state.curSeat], state.dieValue));
           }
           resumeAt_.reset();
           keepGame(SavePoint::Choice);
@@ -113,6 +115,7 @@ void Game::selectMove() {
   for (int marble = 1; marble <= kMarbles; ++marble) state.movableCount += state.marbleMovable[marble];
 
   if (state.movableCount == 0) {
+    machine.log(log_lines::noMove(state.seatName[seat]));
     machine.setColor(LightGrey, Black);
     machine.locate(kPromptRow, kStatusColumn);
     machine.printText(kBlankStatusLine);

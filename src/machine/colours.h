@@ -26,8 +26,9 @@ enum Colour : int {
 // Added to a foreground colour: the same colour, blinking.
 inline constexpr int kBlink = 16;
 
-// Which sixteen colours a host shows: the palette's own, exactly, or the
-// theme colours of the terminal it runs on.
-enum class Palette { kExact, kTerminal };
+// Which sixteen colours a host shows: the palette's own, exactly; the
+// palette's own lifted until each stands out on black (a contrast of at least
+// 4.5:1, hues kept); or the theme colours of the terminal it runs on.
+enum class Palette { kExact, kReadable, kTerminal };
 
 }  // namespace quendarilo::machine

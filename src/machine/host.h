@@ -1,11 +1,13 @@
 // The narrow interfaces through which the emulated machine reaches a host:
-// a display, a source of keys, a clock that can sleep, and a tone sink. The
+// a display, a source of keys, a clock that can sleep, a tone sink, and a
+// log of what happened in the game. The
 // terminal and audio hosts implement them for real; the headless machine
 // implements them in memory for tests.
 #pragma once
 
 #include <chrono>
 #include <optional>
+#include <string_view>
 
 #include "machine/console.h"
 #include "machine/keys.h"
@@ -61,6 +63,16 @@ class ToneSink {
   virtual void play(const ToneSegment& segment) = 0;
   // Cuts off everything queued (program end).
   virtual void stop() = 0;
+};
+
+// What happened in the game, one short plain sentence a line, in the game's
+// own character set (as printText takes it). A host shows the lines beside
+// the screen or keeps them; they never reach the emulated screen, and taking
+// a line is no safe point: it reads no key, runs no trap and takes no time.
+class LogSink {
+ public:
+  virtual ~LogSink() = default;
+  virtual void line(std::string_view text) = 0;
 };
 
 struct Hosts {

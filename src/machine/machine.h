@@ -35,6 +35,8 @@
 //   handler's time does not count.
 // - Tones are scheduled on the monotonic clock; tone waits only while the
 //   queue holds kToneQueueLength segments that have not ended.
+// - Log lines go straight to the host's log sink (none until one is set):
+//   they touch neither the screen nor the clock nor the traps.
 // - A speed above 1 divides the pacing unit and the length of every note and
 //   tone by it; pitches stay. Speed 1 is the game's own pace.
 #pragma once
@@ -52,6 +54,7 @@
 #include "machine/host.h"
 #include "machine/keys.h"
 #include "machine/music.h"
+#include "machine/null_hosts.h"
 #include "machine/typist.h"
 #include "machine/unwind.h"
 
@@ -139,6 +142,11 @@ class Machine {
   // When the last queued segment ends.
   Nanos toneQueueEnd() const { return queueEnd_; }
 
+  // The game's account of what happened; see LogSink. The sink must outlive
+  // the machine or be replaced first.
+  void setLogSink(LogSink& sink) { log_ = &sink; }
+  void log(std::string_view line) { log_->line(line); }
+
   // Random numbers.
   float randomUnit();
   void seedRandom(double seed);
@@ -203,6 +211,8 @@ class Machine {
   Console console_;
 
   Typist* typist_ = nullptr;
+  LogSink* log_ = &noLog_;
+  static inline NoLog noLog_;
   int handlersRunning_ = 0;
   Nanos drawingOwed_{0};
   bool payingDrawing_ = false;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "state/game.h"
+#include "state/log_lines.h"
 
 namespace quendarilo {
 
@@ -35,6 +36,7 @@ void Game::checkCapture() {
     if (other == seat) continue;
     for (int marble = 1; marble <= kMarbles; ++marble) {
       if (state.marblePos[other][marble] != cell) continue;
+      machine.log(log_lines::captured(state.seatName[seat], state.seatName[other], marble));
       playCaptureSound();
       const int base = state.baseCell[other][marble];
       state.marblePos[other][marble] = base;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "state/game.h"
+#include "state/log_lines.h"
 
 namespace quendarilo {
 
@@ -24,6 +25,7 @@ void Game::chooseMarble() {
       state.curMarble = state.curMarble % kMarbles + 1;
     } while (state.marbleMovable[state.curMarble] == 0);
     drawMarble(state.seatColour[seat] + kBlink);
+    machine.log(log_lines::offered(state));
 
     machine.setColor(LightGrey, Black);
     machine.locate(kPromptRow, kStatusColumn);

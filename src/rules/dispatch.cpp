@@ -1,6 +1,7 @@
 // Hands the chosen marble to the mover of its kind, then checks for a capture.
 // With no possible move only lastMarble changes: it steps back by one marble.
 #include "state/game.h"
+#include "state/log_lines.h"
 
 namespace quendarilo {
 
@@ -24,6 +25,7 @@ void Game::dispatchMove() {
     default:
       return;
   }
+  machine.log(log_lines::moved(state));
   checkCapture();
 }
 

@@ -7,6 +7,7 @@
 
 #include "screens/keep_message.h"
 #include "state/game.h"
+#include "state/log_lines.h"
 
 namespace quendarilo {
 
@@ -46,6 +47,7 @@ void Game::onSoundKey() {
   }
   // Kept before the help page is redrawn, which takes a while.
   keepGameAgain();
+  machine.log(log_lines::soundSwitched("Sound", state.soundDisabled == 0));
   drawHelpPage();
   // While all sound is off the three single switches stay off.
   if (state.soundDisabled == 0) {
@@ -66,7 +68,7 @@ void Game::onSoundKey() {
 
 namespace {
 // F4 to F6 differ only in the option they flip.
-void flipOption(Game& game, int GameState::*option) {
+void flipOption(Game& game, int GameState::*option, std::string_view what) {
   game.machine.functionKeyOff(kInstructionsKey);
   if (game.state.helpShowing == 0) {
     game.allKeysOff();
@@ -75,6 +77,7 @@ void flipOption(Game& game, int GameState::*option) {
   }
   game.state.*option = game.state.*option == 0 ? 1 : 0;
   game.keepGameAgain();
+  game.machine.log(log_lines::soundSwitched(what, game.state.*option == 0));
   game.drawHelpPage();
   // Unlike F3 this does not look at soundDisabled.
   if (game.state.helpShowing == 0) {
@@ -86,8 +89,8 @@ void flipOption(Game& game, int GameState::*option) {
 }
 }  // namespace
 
-void Game::onDiceSoundKey() { flipOption(*this, &GameState::diceSoundOff); }
-void Game::onMarbleSoundKey() { flipOption(*this, &GameState::marbleSoundOff); }
-void Game::onErrorSoundKey() { flipOption(*this, &GameState::errorSoundOff); }
+void Game::onDiceSoundKey() { flipOption(*this, &GameState::diceSoundOff, "Dice sound"); }
+void Game::onMarbleSoundKey() { flipOption(*this, &GameState::marbleSoundOff, "Marble sound"); }
+void Game::onErrorSoundKey() { flipOption(*this, &GameState::errorSoundOff, "Error sound"); }
 
 }  // namespace quendarilo

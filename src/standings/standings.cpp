@@ -5,6 +5,7 @@
 #include <string>
 
 #include "state/game.h"
+#include "state/log_lines.h"
 
 namespace quendarilo {
 
@@ -46,13 +47,16 @@ void Game::updateStandings() {
     state.finishPlace[seat] = state.finishedCount;
     if (state.finishedCount == 1) drawStandingsBox();
     writePlace(*this, state.finishedCount, seat);
+    machine.log(log_lines::finished(state.seatName[seat], state.finishedCount));
     if (state.finishedCount == 1) playFinishTune();
   }
 
   // The last seat in play takes the last place, and the game is over. It
   // keeps seatFinished 0 and is not counted: nothing reads them again.
   if (state.finishedCount == state.playerCount - 1) {
-    writePlace(*this, state.finishedCount + 1, firstUnplacedSeat(state));
+    const int lastSeat = firstUnplacedSeat(state);
+    writePlace(*this, state.finishedCount + 1, lastSeat);
+    machine.log(log_lines::lastPlace(state.seatName[lastSeat], state.finishedCount + 1));
     state.gameOver = 1;
   }
 }

@@ -69,15 +69,23 @@ TEST(Arguments, ResumeStandsAlone) {
            {"--resume", "--speed", "2"}, {"--marks", "--resume"}, {"--computer", "1", "--resume"}}) {
     const Command command = parseArguments(arguments);
     EXPECT_EQ(command.action, Action::Refuse) << arguments[0];
-    EXPECT_EQ(command.refusal, "--resume goes on with the saved game's own options and takes no others (try --help)");
+    EXPECT_EQ(command.refusal,
+              "--resume goes on with the saved game's own options and takes no others but --log and --log-file "
+              "(try --help)");
   }
+  // The log is not part of the game, so it may be asked for anew.
+  const Command withLog = parseArguments({"--log", "--resume", "--log-file", "game.log"});
+  ASSERT_EQ(withLog.action, Action::Play) << withLog.refusal;
+  EXPECT_TRUE(withLog.resume);
+  EXPECT_TRUE(withLog.settings.showLog);
+  EXPECT_EQ(withLog.settings.logFile, "game.log");
 }
 
 TEST(Arguments, TheUsageTextNamesEveryOptionAndItsValuesInLinesOfAtMostEightyColumns) {
   const std::string usage = usageText("quendarilo");
   EXPECT_EQ(usage.rfind("Usage: quendarilo", 0), 0U);
   for (const char* part : {"--computer N", "--level LEVEL", "easy", "hard", "--resume", "--help", "--version", "--marks",
-                           "--palette P", "exact (the default)", "--speed N", "(N from 1 to 4;",
+                           "--palette P", "exact (the default)", "readable lifts", "--log ", "--log-file FILE", "--speed N", "(N from 1 to 4;",
                            "40 columns by 24 rows", "80 columns by 24 rows"}) {
     EXPECT_NE(usage.find(part), std::string::npos) << part;
   }
@@ -103,6 +111,7 @@ TEST(DisplayAndPaceOptions, SetWhatTheySay) {
       {{"--speed=2"}, 2, false, Palette::kExact},
       {{"--palette", "terminal"}, 1, false, Palette::kTerminal},
       {{"--palette=exact"}, 1, false, Palette::kExact},
+      {{"--palette", "readable"}, 1, false, Palette::kReadable},
       {{"--palette", "terminal", "--palette", "exact"}, 1, false, Palette::kExact},
       {{"--speed", "3", "--marks", "--palette=terminal", "--computer", "2"}, 3, true, Palette::kTerminal},
   };
@@ -130,10 +139,14 @@ TEST(DisplayAndPaceOptions, BadValuesAreRefusedInOneLine) {
       {{"--speed", "-1"}, "--speed takes a number from 1 to 4, not '-1' (try --help)"},
       {{"--speed="}, "--speed takes a number from 1 to 4, not '' (try --help)"},
       {{"--speed"}, "--speed needs a number from 1 to 4 (try --help)"},
-      {{"--palette", "pink"}, "--palette takes exact or terminal, not 'pink' (try --help)"},
-      {{"--palette", "Exact"}, "--palette takes exact or terminal, not 'Exact' (try --help)"},
-      {{"--palette=\x1b[31m"}, "--palette takes exact or terminal, not '\\x1B[31m' (try --help)"},
-      {{"--palette"}, "--palette needs exact or terminal (try --help)"},
+      {{"--palette", "pink"}, "--palette takes exact, readable or terminal, not 'pink' (try --help)"},
+      {{"--palette", "Exact"}, "--palette takes exact, readable or terminal, not 'Exact' (try --help)"},
+      {{"--palette=\x1b[31m"}, "--palette takes exact, readable or terminal, not '\\x1B[31m' (try --help)"},
+      {{"--palette"}, "--palette needs exact, readable or terminal (try --help)"},
+      {{"--palette", "Readable"}, "--palette takes exact, readable or terminal, not 'Readable' (try --help)"},
+      {{"--log-file"}, "--log-file needs a file name (try --help)"},
+      {{"--log-file="}, "--log-file needs a file name (try --help)"},
+      {{"--log=yes"}, "unknown argument '--log=yes' (try --help)"},
       {{"--marks=yes"}, "unknown argument '--marks=yes' (try --help)"},
       {{"--marks", "on"}, "unknown argument 'on' (try --help)"},
   };
@@ -142,6 +155,28 @@ TEST(DisplayAndPaceOptions, BadValuesAreRefusedInOneLine) {
     EXPECT_EQ(command.action, Command::Action::Refuse) << c.refusal;
     EXPECT_EQ(command.refusal, c.refusal);
     EXPECT_EQ(command.refusal.find('\n'), std::string::npos);
+  }
+}
+
+TEST(LogOptions, ShowAndFileApartOrTogether) {
+  struct LogCase {
+    std::vector<std::string_view> arguments;
+    bool show;
+    std::string file;
+  };
+  const std::vector<LogCase> cases = {
+      {{}, false, ""},
+      {{"--log"}, true, ""},
+      {{"--log-file", "game.log"}, false, "game.log"},
+      {{"--log-file=/tmp/a b.log", "--log"}, true, "/tmp/a b.log"},
+      // A name that looks like an option is still the file's: it follows --log-file.
+      {{"--log-file", "--log"}, false, "--log"},
+  };
+  for (const LogCase& c : cases) {
+    const Command command = parseArguments(c.arguments);
+    ASSERT_EQ(command.action, Command::Action::Play) << command.refusal;
+    EXPECT_EQ(command.settings.showLog, c.show);
+    EXPECT_EQ(command.settings.logFile, c.file);
   }
 }
 

@@ -25,14 +25,16 @@ constexpr long kShortestSpinUnits = 200;
 constexpr long kLongestSpinUnits = 650;
 constexpr long kFirstLookUnits = 250;
 constexpr long kBlinkStepUnits = 200;
+// A second at the game's own pace, and then some.
+constexpr long kChosenBlinkUnits = 700;
 
 Key letter(char c) { return Key::ordinary(static_cast<std::uint8_t>(c)); }
 
 // A game whose last `computers` players the computer plays, with the same
 // scripted player as the other scenario tests typing for the people.
 struct ComputerGame {
-  ComputerGame(int computers, int players, std::uint64_t seed = 1)
-      : f(GameOptions{computers, Level::Hard}), autopilot(f.game, seed), player(f) {
+  ComputerGame(int computers, int players, std::uint64_t seed = 1, int speed = 1)
+      : f(GameOptions{computers, Level::Hard}, speed), autopilot(f.game, seed), player(f) {
     // A game of computers alone runs for many virtual minutes without a
     // scripted key; only a real stall (far longer) ends the run.
     f.headless.setIdleLimit(std::chrono::hours(6));
@@ -204,6 +206,43 @@ TEST(ComputerPlayers, ItsDieStopsOnItsOwnAndItsSpacesAreSeenOneByOne) {
   std::sort(spins.begin(), spins.end());
   EXPECT_GT(std::unique(spins.begin(), spins.end()) - spins.begin(), 5);
   EXPECT_GT(spacesSeen, 0) << "the computer never chose a marble other than the first one offered";
+}
+
+TEST(ComputerPlayers, ItsChosenMarbleBlinksOverASecondBeforeItMoves) {
+  for (const int speed : {1, 2}) {
+    SCOPED_TRACE("speed " + std::to_string(speed));
+    ComputerGame g(1, 2, 9, speed);
+    const GameState& s = g.f.game.state;
+    const machine::Console& console = g.f.console();
+    // When the marble now blinking started to, read from the board cells; its
+    // blink ends with the choice, when Enter clears the prompt.
+    Nanos blinkingSince{-1};
+    int blinkingCell = 0;
+    std::vector<Nanos> shown;  // how long each chosen marble blinked before it moved
+    g.player.everyPresent = [&](const machine::Console&) {
+      const bool choosing = console.visualPage() == boardPage && g.f.game.computerPlays(s.curSeat) &&
+                            console.rowText(boardPage, kPromptRow).find("to move>") != std::string::npos;
+      int cell = 0;
+      for (int marble = 1; marble <= kMarbles && choosing; ++marble) {
+        const int at = s.marblePos[s.curSeat][marble];
+        const auto& place = s.cellScreen[at];
+        if (machine::attrBlinks(console.cell(boardPage, place[1], place[2]).attr)) cell = at;
+      }
+      if (cell != blinkingCell) {
+        if (blinkingCell != 0 && !choosing) shown.push_back(g.f.headless.now() - blinkingSince);
+        blinkingSince = g.f.headless.now();
+        blinkingCell = cell;
+      }
+    };
+    g.player.betweenMoves = [&] {
+      if (shown.size() >= 25) throw StopRun{};
+    };
+    g.run();
+    ASSERT_GE(shown.size(), 25U);
+    const Nanos least = std::chrono::seconds(1) / speed;
+    for (const Nanos blinked : shown) EXPECT_GE(blinked, least);
+    EXPECT_GE(*std::min_element(shown.begin(), shown.end()), g.unitsOf(kChosenBlinkUnits));
+  }
 }
 
 TEST(ComputerPlayers, APersonsOrdinaryKeysDuringItsTurnChangeNothing) {

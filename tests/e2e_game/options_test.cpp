@@ -158,6 +158,19 @@ TEST(Palette, ExactAndTerminalShowTheSamePageInTheirOwnColours) {
   EXPECT_EQ(theme.colours, themeColours);
 }
 
+TEST(Palette, ReadableLiftsTheDarkSeatColoursOnly) {
+  const NamePages exact = namePages("exact");
+  const NamePages readable = namePages("readable");
+  ASSERT_EQ(exact.text.size(), readable.text.size());
+  for (std::size_t page = 0; page < exact.text.size(); ++page) {
+    EXPECT_EQ(exact.text[page], readable.text[page]) << "the prompt of player " << page + 1;
+  }
+  // xterm-256color: blue 5F5FFF, green as exact (00AF00), red FF0000, magenta
+  // D700D7, each the nearest entry with a contrast of 4.5:1 on black; white stays.
+  const std::vector<std::array<int, 2>> readableColours = {{63, 231}, {34, 231}, {196, 231}, {164, 231}};
+  EXPECT_EQ(readable.colours, readableColours);
+}
+
 TEST(FlowControl, CtrlSChangesNothingAndTheModesComeBack) {
   GameSession session(QUENDARILO_FAST, 3);
   pty::PtyTerminal& terminal = session.terminal();

@@ -345,3 +345,37 @@ TEST_F(MachineTest, AScriptThatNeverGivesTheAwaitedKeyStallsInsteadOfHanging) {
 
 }  // namespace
 }  // namespace quendarilo::machine
+
+namespace quendarilo::machine {
+namespace {
+
+TEST(MachineLog, ALineGoesToTheSinkAloneAndTakesNoTimeNorTrap) {
+  headless::Headless headless{std::chrono::milliseconds(1)};
+  Machine& machine = headless.machine();
+  bool handled = false;
+  machine.onFunctionKey(1, [&] { handled = true; });
+  machine.functionKeyOn(1);
+  headless.press(functionKey(1));
+  const auto changes = machine.console().changes();
+  const auto presents = headless.presents();
+  const auto now = headless.now();
+  machine.log("ANN rolls a 6.");
+  EXPECT_EQ(headless.logLines(), std::vector<std::string>{"ANN rolls a 6."});
+  EXPECT_EQ(machine.console().changes(), changes) << "a log line reached the screen";
+  EXPECT_EQ(headless.presents(), presents);
+  EXPECT_EQ(headless.now(), now);
+  EXPECT_EQ(machine.drawingOwed(), Nanos::zero());
+  EXPECT_FALSE(handled) << "a log line is no safe point";
+  EXPECT_EQ(headless.keysLeft(), 1U);
+
+  // A machine without a sink drops the lines.
+  NoDisplay display;
+  NoKeys keys;
+  NoTones tones;
+  Machine bare(Hosts{display, keys, headless, tones}, std::chrono::milliseconds(1));
+  bare.log("nobody reads this");
+  EXPECT_EQ(headless.logLines().size(), 1U);
+}
+
+}  // namespace
+}  // namespace quendarilo::machine

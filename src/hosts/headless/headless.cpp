@@ -8,7 +8,9 @@
 namespace quendarilo::headless {
 
 Headless::Headless(Nanos pacingUnit, int speed)
-    : machine_(std::make_unique<Machine>(machine::Hosts{*this, *this, *this, *this}, pacingUnit, speed)) {}
+    : machine_(std::make_unique<Machine>(machine::Hosts{*this, *this, *this, *this}, pacingUnit, speed)) {
+  machine_->setLogSink(*this);
+}
 
 Headless::~Headless() = default;
 

@@ -1,6 +1,7 @@
 // The headless machine that tests drive: virtual time that jumps instead of
 // sleeping, scripted keys, scripted random values, recorded tones and page
-// dumps. It implements every host interface in memory.
+// dumps, and the game's log lines. It implements every host interface in
+// memory.
 //
 // Scripted keys are delivered in order; each may wait for a virtual time or
 // for a text on the visible page. When the game waits for input longer than
@@ -27,6 +28,7 @@ namespace quendarilo::headless {
 using machine::Console;
 using machine::Display;
 using machine::Key;
+using machine::LogSink;
 using machine::KeySource;
 using machine::Machine;
 using machine::Nanos;
@@ -40,7 +42,7 @@ struct ScriptStalled : std::runtime_error {
 
 inline constexpr Nanos kRestLookInterval = std::chrono::milliseconds(250);
 
-class Headless final : public Display, public KeySource, public TimeSource, public ToneSink {
+class Headless final : public Display, public KeySource, public TimeSource, public ToneSink, public LogSink {
  public:
   explicit Headless(Nanos pacingUnit = std::chrono::microseconds(1500), int speed = 1);
   Headless(const Headless&) = delete;
@@ -71,6 +73,10 @@ class Headless final : public Display, public KeySource, public TimeSource, publ
   void clearTones() { tones_.clear(); }
   bool stopped() const { return stopped_; }
 
+  // The game's log lines so far, in order.
+  const std::vector<std::string>& logLines() const { return logLines_; }
+  void clearLog() { logLines_.clear(); }
+
   // The visible page shows this text somewhere in one row (CP437 bytes).
   bool shows(std::string_view text) const;
   // Rows of a page as UTF-8 text, one line a row, trailing blanks kept.
@@ -83,11 +89,12 @@ class Headless final : public Display, public KeySource, public TimeSource, publ
   // may check invariants there, or throw to stop the run.
   void setPresentHook(std::function<void(const Console&)> hook) { presentHook_ = std::move(hook); }
 
-  // Display, KeySource, ToneSink.
+  // Display, KeySource, ToneSink, LogSink.
   void present(const Console& console) override;
   std::optional<Key> nextKey() override;
   void play(const ToneSegment& segment) override { tones_.push_back(segment); }
   void stop() override { stopped_ = true; }
+  void line(std::string_view text) override { logLines_.emplace_back(text); }
 
  private:
   struct Scripted {
@@ -104,6 +111,7 @@ class Headless final : public Display, public KeySource, public TimeSource, publ
   int baseSecondsOfDay_ = 12 * 3600;
   std::vector<ToneSegment> tones_;
   bool stopped_ = false;
+  std::vector<std::string> logLines_;
   std::size_t presents_ = 0;
   std::function<void(const Console&)> presentHook_;
   std::unique_ptr<Machine> machine_;

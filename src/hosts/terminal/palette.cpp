@@ -1,7 +1,9 @@
 #include "hosts/terminal/palette.h"
 
 #include <array>
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace quendarilo::terminal {
 
@@ -18,6 +20,31 @@ constexpr std::array<Rgb, 16> kTextPalette = {{
     {0xAA, 0xAA, 0xAA},
     {0x55, 0x55, 0x55},
     {0x55, 0x55, 0xFF},
+    {0x55, 0xFF, 0x55},
+    {0x55, 0xFF, 0xFF},
+    {0xFF, 0x55, 0x55},
+    {0xFF, 0x55, 0xFF},
+    {0xFF, 0xFF, 0x55},
+    {0xFF, 0xFF, 0xFF},
+}};
+
+// The same colours, each lifted from the exact one by scaling it up, then
+// mixing it with white, just until it reaches a contrast of 4.5:1 on black
+// (blue 1.58 -> 4.52, red 2.71 -> 4.53, magenta 3.29 -> 4.52, brown 4.01 ->
+// 4.54, dark grey 2.82 -> 4.56). Light blue would end where blue does, so it
+// goes on to a quarter more contrast than blue and stays the lighter of the
+// two (4.13 -> 5.68). Black is the background and stays black.
+constexpr std::array<Rgb, 16> kReadablePalette = {{
+    {0x00, 0x00, 0x00},
+    {0x5E, 0x5E, 0xFF},
+    {0x00, 0xAA, 0x00},
+    {0x00, 0xAA, 0xAA},
+    {0xEB, 0x00, 0x00},
+    {0xCE, 0x00, 0xCE},
+    {0xB7, 0x5C, 0x00},
+    {0xAA, 0xAA, 0xAA},
+    {0x75, 0x75, 0x75},
+    {0x74, 0x74, 0xFF},
     {0x55, 0xFF, 0x55},
     {0x55, 0xFF, 0xFF},
     {0xFF, 0x55, 0x55},
@@ -57,7 +84,7 @@ ColourDepth colourDepth(int colours, bool directRgb) {
 }
 
 ColourDepth paletteDepth(ColourDepth depth, Palette palette) {
-  if (palette == Palette::kExact) return depth;
+  if (palette != Palette::kTerminal) return depth;
   switch (depth) {
     case ColourDepth::k256:
       return ColourDepth::k16;
@@ -69,6 +96,45 @@ ColourDepth paletteDepth(ColourDepth depth, Palette palette) {
 }
 
 Rgb textPaletteRgb(int textColour) { return kTextPalette[static_cast<std::size_t>(textColour & 15)]; }
+
+Rgb paletteRgb(int textColour, Palette palette) {
+  if (palette == Palette::kReadable) return kReadablePalette[static_cast<std::size_t>(textColour & 15)];
+  return textPaletteRgb(textColour);
+}
+
+double contrastOnBlack(Rgb colour) {
+  const auto linear = [](std::uint8_t channel) {
+    const double c = channel / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  };
+  const double luminance = 0.2126 * linear(colour.red) + 0.7152 * linear(colour.green) + 0.0722 * linear(colour.blue);
+  return (luminance + 0.05) / 0.05;
+}
+
+Rgb indexed256Rgb(int index) {
+  if (index >= 232) {
+    const auto level = static_cast<std::uint8_t>(8 + 10 * (index - 232));
+    return {level, level, level};
+  }
+  const int cube = index - 16;
+  const auto level = [](int step) { return static_cast<std::uint8_t>(kCubeLevels[static_cast<std::size_t>(step)]); };
+  return {level(cube / 36), level(cube / 6 % 6), level(cube % 6)};
+}
+
+int nearestIndexed256(Rgb colour, double leastContrastOnBlack) {
+  int best = 231;  // white has every contrast there is
+  int bestDistance = std::numeric_limits<int>::max();
+  for (int index = 16; index < 256; ++index) {
+    const Rgb entry = indexed256Rgb(index);
+    if (contrastOnBlack(entry) < leastContrastOnBlack) continue;
+    const int distance = distance2(colour, entry.red, entry.green, entry.blue);
+    if (distance < bestDistance) {
+      best = index;
+      bestDistance = distance;
+    }
+  }
+  return best;
+}
 
 int nearestIndexed256(Rgb colour) {
   const int r = nearestCubeStep(colour.red);
@@ -87,16 +153,18 @@ int nearestIndexed256(Rgb colour) {
   return greyDistance < cubeDistance ? 232 + greyStep : cube;
 }
 
-TerminalColour terminalColour(int textColour, ColourDepth depth) {
+TerminalColour terminalColour(int textColour, ColourDepth depth, Palette palette) {
   const int colour = textColour & 15;
   const bool bright = colour >= 8;
   const int ansi = kAnsiOrder[static_cast<std::size_t>(colour & 7)];
+  const bool readable = palette == Palette::kReadable && colour != 0;
   switch (depth) {
     case ColourDepth::kDirect: {
-      const Rgb rgb = textPaletteRgb(colour);
+      const Rgb rgb = paletteRgb(colour, palette);
       return {(rgb.red << 16) | (rgb.green << 8) | rgb.blue, false};
     }
     case ColourDepth::k256:
+      if (readable) return {nearestIndexed256(paletteRgb(colour, palette), kReadableContrast), false};
       return {nearestIndexed256(textPaletteRgb(colour)), false};
     case ColourDepth::k16:
       return {bright ? ansi + 8 : ansi, false};

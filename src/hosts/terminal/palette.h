@@ -8,6 +8,11 @@
 //   (text blue is 1 and red is 4; ANSI has them the other way round). With
 //   8 colours the bright half is the dark colour made bold.
 // - Direct colour: the palette's own RGB values.
+// - The readable palette lifts the foreground colours that stand out too
+//   little on black to a contrast of at least 4.5:1 (WCAG), hues kept; its
+//   256-colour entries are the nearest that keep that contrast. Backgrounds
+//   keep the exact colours, and with 8 or 16 colours, whose look is the
+//   theme's, it is the exact mapping.
 // - The terminal's theme instead of the exact palette: the sixteen colours the
 //   user has set for the terminal, in ANSI order (colours 0..15 with 16 or
 //   more colours; with 8, or with direct colour, where numbers from 8 up are
@@ -45,8 +50,18 @@ struct Rgb {
 };
 
 Rgb textPaletteRgb(int textColour);
+// A text colour in one of the palettes with colours of their own (exact or
+// readable); the terminal's theme has none and gives the exact ones.
+Rgb paletteRgb(int textColour, Palette palette);
 // The entry of the 256-colour table (16..255) nearest to a colour.
 int nearestIndexed256(Rgb colour);
+// The same among the entries whose contrast on black is at least `least`.
+int nearestIndexed256(Rgb colour, double leastContrastOnBlack);
+// The RGB value of an entry 16..255 of the 256-colour table.
+Rgb indexed256Rgb(int index);
+// WCAG contrast ratio of a colour on black: 1 to 21.
+double contrastOnBlack(Rgb colour);
+inline constexpr double kReadableContrast = 4.5;
 
 struct TerminalColour {
   int number = 0;
@@ -54,8 +69,9 @@ struct TerminalColour {
   friend bool operator==(const TerminalColour&, const TerminalColour&) = default;
 };
 
-// A text palette colour 0..15 as the terminal's colour number.
-TerminalColour terminalColour(int textColour, ColourDepth depth);
+// A text palette colour 0..15 as the terminal's colour number, in a palette
+// (the theme's is chosen by the depth, see paletteDepth).
+TerminalColour terminalColour(int textColour, ColourDepth depth, Palette palette = Palette::kExact);
 
 class ColourPairs {
  public:

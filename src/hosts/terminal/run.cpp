@@ -13,6 +13,24 @@
 
 namespace quendarilo::terminal {
 
+namespace {
+
+// The game's log to the panel beside the screen and to the log file.
+class BothLogs final : public machine::LogSink {
+ public:
+  BothLogs(machine::LogSink& panel, machine::LogSink* file) : panel_(panel), file_(file) {}
+  void line(std::string_view text) override {
+    panel_.line(text);
+    if (file_ != nullptr) file_->line(text);
+  }
+
+ private:
+  machine::LogSink& panel_;
+  machine::LogSink* file_;
+};
+
+}  // namespace
+
 bool terminalUsable(const std::string& programName) {
   // Only the character type: numbers keep the C locale's decimal point.
   std::setlocale(LC_CTYPE, "");
@@ -35,6 +53,7 @@ int runOnTerminal(const std::string& programName, machine::ToneSink& tones, cons
     options.unicode = localeIsUtf8();
     options.palette = settings.palette;
     options.marks = settings.marks;
+    options.showLog = settings.showLog;
     host.emplace(options);
   } catch (const TerminalError& error) {
     std::fprintf(stderr, "%s: %s\n", programName.c_str(), error.what());
@@ -43,8 +62,10 @@ int runOnTerminal(const std::string& programName, machine::ToneSink& tones, cons
 
   int status = 0;
   std::string message;
+  BothLogs logs(*host, settings.logFile);
   try {
     machine::Machine machine(machine::Hosts{*host, *host, *host, tones}, settings.pacingUnit, settings.speed);
+    machine.setLogSink(logs);
     program(machine);
   } catch (const machine::ProgramEnd&) {
     status = 0;

@@ -27,6 +27,8 @@ struct RunSettings {
   int speed = 1;
   Palette palette = Palette::kExact;
   MarbleMarks marks;
+  bool showLog = false;                  // the log beside the screen
+  machine::LogSink* logFile = nullptr;   // every log line kept here too
 };
 
 // Starts the terminal on stdin and stdout, runs `program` on a machine over it

@@ -61,7 +61,8 @@ TerminalHost::TerminalHost(const Options& options)
     : inputFd_(fileno(options.input)),
       outputFd_(fileno(options.output)),
       marks_(options.marks),
-      decoder_(KeyDecoder::Options{}) {
+      decoder_(KeyDecoder::Options{}),
+      showLog_(options.showLog) {
   termios shellModes{};
   const bool haveShellModes = tcgetattr(outputFd_, &shellModes) == 0;
 
@@ -81,6 +82,7 @@ TerminalHost::TerminalHost(const Options& options)
   getmaxyx(stdscr, rows_, columns_);
   stopFlowControl();
 
+  palette_ = options.palette;
   startColours(options.palette);
   // Without colours every marble would look like an empty hole.
   if (depth_ == ColourDepth::kNone) marks_.on = true;
@@ -263,17 +265,27 @@ void TerminalHost::present(const machine::Console& console) {
   applyResize();
   const Nanos time = now();
   const bool phase = blinkOn(time);
-  const bool unchanged = !repaint_ && console.changes() == shownChanges_ && (!blinks_ || phase == shownPhase_) &&
+  const bool unchanged = !repaint_ && console.changes() == shownChanges_ && logChanges_ == shownLogChanges_ &&
+                         (!blinks_ || phase == shownPhase_) &&
                          console.cursorVisible() == shownCursorVisible_ &&
                          (!shownCursorVisible_ ||
                           (console.cursorRow() == shownCursorRow_ && console.cursorColumn() == shownCursorColumn_));
   if (unchanged) return;
-  draw(composeFrame(console, rows_, columns_, phase, glyphs_, marks_));
+  draw(showLog_ ? composeWithLog(console, rows_, columns_, phase, glyphs_, marks_, logLines_)
+                : composeFrame(console, rows_, columns_, phase, glyphs_, marks_));
+  shownLogChanges_ = logChanges_;
   shownPhase_ = phase;
   shownChanges_ = console.changes();
   shownCursorVisible_ = console.cursorVisible();
   shownCursorRow_ = console.cursorRow();
   shownCursorColumn_ = console.cursorColumn();
+}
+
+void TerminalHost::line(std::string_view text) {
+  if (!showLog_) return;
+  logLines_.emplace_back(text);
+  if (logLines_.size() > kLogLinesKept) logLines_.pop_front();
+  ++logChanges_;
 }
 
 void TerminalHost::writeRun(const Frame& frame, const Run& run) {
@@ -284,7 +296,8 @@ void TerminalHost::writeRun(const Frame& frame, const Run& run) {
     attr_t attributes = A_NORMAL;
     int pair = 0;
     if (pairs_) {
-      TerminalColour foreground = terminalColour(cell.foreground, depth_);
+      // A readable palette lifts what is drawn; the grounds it stands on stay.
+      TerminalColour foreground = terminalColour(cell.foreground, depth_, palette_);
       const TerminalColour background = terminalColour(cell.background, depth_);
       if (foreground.number == background.number && !foreground.bold) {
         // Nothing of the glyph would show: a blank, in a pair that is likely in use already.

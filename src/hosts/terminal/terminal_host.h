@@ -15,12 +15,16 @@
 //   flow control included.
 // - Marble marks are drawn where the options ask for them, and wherever the
 //   terminal has no colours at all.
+// - With the log shown, the game's latest log lines stand beside the screen
+//   where the terminal has room (log_panel.h); a new line is drawn at the
+//   next present.
 // - The host keeps a pointer to the console it was last shown, to redraw
 //   blinking and resizes while waiting; the machine owns that console for the
 //   host's whole life.
 #pragma once
 
 #include <cstdio>
+#include <deque>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -30,6 +34,7 @@
 #include "hosts/terminal/frame.h"
 #include "hosts/terminal/glyphs.h"
 #include "hosts/terminal/key_decoder.h"
+#include "hosts/terminal/log_panel.h"
 #include "hosts/terminal/palette.h"
 
 struct screen;
@@ -51,7 +56,10 @@ bool localeIsUtf8();
 inline constexpr Nanos kBlinkHalfPeriod = std::chrono::milliseconds(250);
 constexpr bool blinkOn(Nanos time) { return (time / kBlinkHalfPeriod) % 2 == 0; }
 
-class TerminalHost final : public machine::Display, public machine::KeySource, public machine::TimeSource {
+class TerminalHost final : public machine::Display,
+                           public machine::KeySource,
+                           public machine::TimeSource,
+                           public machine::LogSink {
  public:
   struct Options {
     std::FILE* input = stdin;
@@ -60,6 +68,7 @@ class TerminalHost final : public machine::Display, public machine::KeySource, p
     bool unicode = true;
     Palette palette = Palette::kExact;
     MarbleMarks marks;
+    bool showLog = false;
   };
 
   explicit TerminalHost(const Options& options);
@@ -76,6 +85,8 @@ class TerminalHost final : public machine::Display, public machine::KeySource, p
   void waitUntil(Nanos deadline) override;
   void holdUntil(Nanos deadline) override;
   int secondsOfDay() override;
+  // Kept for the panel beside the screen when the log is shown, else dropped.
+  void line(std::string_view text) override;
 
  private:
   void startColours(Palette palette);
@@ -97,11 +108,16 @@ class TerminalHost final : public machine::Display, public machine::KeySource, p
   int rows_ = 0;
   int columns_ = 0;
   ColourDepth depth_ = ColourDepth::kNone;
+  Palette palette_ = Palette::kExact;
   MarbleMarks marks_;
   std::optional<ColourPairs> pairs_;
   GlyphTable glyphs_;
   KeyDecoder decoder_;
   std::optional<Key> waitingKey_;
+  bool showLog_ = false;
+  std::deque<std::string> logLines_;
+  std::uint64_t logChanges_ = 0;
+  std::uint64_t shownLogChanges_ = 0;
 
   // What the terminal shows now.
   const machine::Console* console_ = nullptr;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <set>
 #include <vector>
 
@@ -76,6 +79,7 @@ TEST(Palette, TheTerminalsThemeUsesItsSixteenColours) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(paletteDepth(c.reported, Palette::kExact), c.exact) << static_cast<int>(c.reported);
+    EXPECT_EQ(paletteDepth(c.reported, Palette::kReadable), c.exact) << static_cast<int>(c.reported);
     EXPECT_EQ(paletteDepth(c.reported, Palette::kTerminal), c.theme) << static_cast<int>(c.reported);
   }
   // The seat colours on a 256-colour terminal with its theme: ANSI blue, green, red, magenta.
@@ -84,6 +88,94 @@ TEST(Palette, TheTerminalsThemeUsesItsSixteenColours) {
   EXPECT_EQ(terminalColour(2, theme), (TerminalColour{2, false}));
   EXPECT_EQ(terminalColour(4, theme), (TerminalColour{1, false}));
   EXPECT_EQ(terminalColour(5, theme), (TerminalColour{5, false}));
+}
+
+// What the terminal shows for a colour number it was sent, worked out here
+// from the xterm table and the RGB layout, not from the mapping under test.
+Rgb sentRgb(TerminalColour sent, ColourDepth depth) {
+  const int n = sent.number;
+  if (depth == ColourDepth::kDirect) {
+    return {static_cast<std::uint8_t>(n >> 16), static_cast<std::uint8_t>((n >> 8) & 0xFF),
+            static_cast<std::uint8_t>(n & 0xFF)};
+  }
+  EXPECT_GE(n, 16);
+  if (n >= 232) {
+    const auto grey = static_cast<std::uint8_t>(8 + 10 * (n - 232));
+    return {grey, grey, grey};
+  }
+  const auto level = [](int step) { return static_cast<std::uint8_t>(step == 0 ? 0 : 55 + 40 * step); };
+  return {level((n - 16) / 36), level((n - 16) / 6 % 6), level((n - 16) % 6)};
+}
+
+double wcagContrastOnBlack(Rgb c) {
+  const auto linear = [](int channel) {
+    const double v = channel / 255.0;
+    return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  const double luminance = 0.2126 * linear(c.red) + 0.7152 * linear(c.green) + 0.0722 * linear(c.blue);
+  return (luminance + 0.05) / 0.05;
+}
+
+// Hue in degrees, or -1 for a grey.
+double hueOf(Rgb c) {
+  const int high = std::max({c.red, c.green, c.blue});
+  const int low = std::min({c.red, c.green, c.blue});
+  if (high == low) return -1;
+  const double span = high - low;
+  double hue = high == c.red ? std::fmod((c.green - c.blue) / span, 6.0)
+               : high == c.green ? (c.blue - c.red) / span + 2
+                                 : (c.red - c.green) / span + 4;
+  hue *= 60;
+  return hue < 0 ? hue + 360 : hue;
+}
+
+TEST(ReadablePalette, EveryColourReachesTheContrastOnBlackWithItsHueKept) {
+  for (const ColourDepth depth : {ColourDepth::kDirect, ColourDepth::k256}) {
+    std::vector<Rgb> shown(16);
+    for (int colour = 1; colour < 16; ++colour) {
+      const Rgb exact = sentRgb(terminalColour(colour, depth), depth);
+      shown[static_cast<std::size_t>(colour)] = sentRgb(terminalColour(colour, depth, Palette::kReadable), depth);
+      const Rgb readable = shown[static_cast<std::size_t>(colour)];
+      const double ratio = wcagContrastOnBlack(readable);
+      std::printf("depth %d colour %2d: exact %5.2f readable %5.2f\n", static_cast<int>(depth), colour,
+                  wcagContrastOnBlack(exact), ratio);
+      EXPECT_GE(ratio, 4.5) << "colour " << colour << " depth " << static_cast<int>(depth);
+      // A colour of the palette already readable is sent as it was.
+      if (wcagContrastOnBlack(textPaletteRgb(colour)) >= 4.5) {
+        EXPECT_EQ(readable, exact) << colour;
+      }
+      // Blue stays blue: the hue moves by a few degrees at most (the 256-colour
+      // table has coarse steps), and a grey stays grey.
+      const double from = hueOf(textPaletteRgb(colour));
+      const double to = hueOf(readable);
+      if (from < 0) {
+        EXPECT_EQ(to, -1) << colour;
+      } else {
+        const double turn = std::min(std::abs(from - to), 360 - std::abs(from - to));
+        EXPECT_LE(turn, depth == ColourDepth::kDirect ? 1.0 : 15.0) << "colour " << colour;
+      }
+    }
+    // Lifted just enough with direct colour: no more than a step above the mark.
+    if (depth == ColourDepth::kDirect) {
+      for (const int lifted : {1, 4, 5, 6, 8}) {
+        EXPECT_LT(wcagContrastOnBlack(shown[static_cast<std::size_t>(lifted)]), 4.6) << lifted;
+      }
+    }
+    // The seats (blue, green, red, magenta) and each dark colour and its light
+    // one stay apart.
+    const std::vector<std::pair<int, int>> apart = {{1, 2}, {1, 4}, {1, 5}, {2, 4}, {2, 5}, {4, 5}, {1, 9},
+                                                    {2, 10}, {3, 11}, {4, 12}, {5, 13}, {6, 14}, {7, 8}};
+    for (const auto& [a, b] : apart) {
+      EXPECT_NE(shown[static_cast<std::size_t>(a)], shown[static_cast<std::size_t>(b)]) << a << " and " << b;
+    }
+  }
+  // Black is the ground the board stands on, and stays black.
+  EXPECT_EQ(terminalColour(0, ColourDepth::kDirect, Palette::kReadable).number, 0);
+  // With 8 or 16 colours the theme decides how they look: nothing to lift.
+  for (int colour = 0; colour < 16; ++colour) {
+    EXPECT_EQ(terminalColour(colour, ColourDepth::k16, Palette::kReadable), terminalColour(colour, ColourDepth::k16));
+    EXPECT_EQ(terminalColour(colour, ColourDepth::k8, Palette::kReadable), terminalColour(colour, ColourDepth::k8));
+  }
 }
 
 struct PairLog {
