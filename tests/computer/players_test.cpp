@@ -226,7 +226,7 @@ TEST(ComputerPlayers, ItsChosenMarbleBlinksOverASecondBeforeItMoves) {
       for (int marble = 1; marble <= kMarbles && choosing; ++marble) {
         const int at = s.marblePos[s.curSeat][marble];
         const auto& place = s.cellScreen[at];
-        if (machine::attrBlinks(console.cell(boardPage, place[1], place[2]).attr)) cell = at;
+        if (machine::attrBlinks(console.cell(boardPage, place.row, place.column).attr)) cell = at;
       }
       if (cell != blinkingCell) {
         if (blinkingCell != 0 && !choosing) shown.push_back(g.f.headless.now() - blinkingSince);
