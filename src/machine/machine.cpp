@@ -1,7 +1,6 @@
 #include "machine/machine.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
@@ -15,13 +14,7 @@ using std::chrono::duration_cast;
 
 constexpr Nanos kForever = Nanos::max();
 constexpr double kMaxDurationTicks = 65535;
-constexpr double kMinFrequencyHz = 37;
-constexpr double kMaxFrequencyHz = 32767;
 constexpr std::uint8_t kDeleteCode = 127;
-
-// The generator's linear congruential step (PCG32's).
-constexpr std::uint64_t kRandomMultiplier = 6364136223846793005ULL;
-constexpr std::uint64_t kRandomIncrement = 1442695040888963407ULL;
 
 Nanos seconds(double s) { return duration_cast<Nanos>(std::chrono::duration<double>(s)); }
 
@@ -33,7 +26,10 @@ int checkedKeyNumber(int n) {
 }  // namespace
 
 Machine::Machine(Hosts hosts, Nanos pacingUnit, int speed)
-    : hosts_(hosts), speed_(std::max(speed, 1)), pacingUnit_(pacingUnit / speed_), randomClock_(hosts.time.now()) {}
+    : hosts_(hosts),
+      speed_(std::max(speed, 1)),
+      pacingUnit_(pacingUnit / speed_),
+      random_(pacingUnit_, hosts.time.now()) {}
 
 Nanos Machine::soundLength(double lengthSeconds) const { return seconds(lengthSeconds) / speed_; }
 
@@ -343,11 +339,6 @@ void Machine::pauseUnits(long units) {
 
 // ---------------------------------------------------------------- sound
 
-void Machine::dropEndedSegments() {
-  const Nanos now = hosts_.time.now();
-  while (!segmentEnds_.empty() && segmentEnds_.front() <= now) segmentEnds_.pop_front();
-}
-
 void Machine::waitUntilTime(Nanos target) {
   while (hosts_.time.now() < target) {
     sleepUntil(target);
@@ -355,31 +346,19 @@ void Machine::waitUntilTime(Nanos target) {
   }
 }
 
-void Machine::waitForQueueRoom() {
-  dropEndedSegments();
-  while (segmentEnds_.size() >= kToneQueueLength) {
-    waitUntilTime(segmentEnds_.front());
-    dropEndedSegments();
-  }
-}
-
 void Machine::queueSegment(double frequencyHz, Nanos duration) {
-  if (duration <= Nanos::zero()) return;
-  const Nanos start = std::max(queueEnd_, hosts_.time.now());
-  queueEnd_ = start + duration;
-  if (frequencyHz <= 0) return;  // silence is a gap in the schedule, not a segment
-  waitForQueueRoom();
-  segmentEnds_.push_back(queueEnd_);
-  hosts_.tones.play(ToneSegment{frequencyHz, start, duration});
+  const std::optional<ToneSegment> segment = toneQueue_.schedule(frequencyHz, duration, hosts_.time.now());
+  if (!segment) return;  // silence is a gap in the schedule, not a segment
+  while (const auto room = toneQueue_.fullUntil(hosts_.time.now())) waitUntilTime(*room);
+  toneQueue_.admit(*segment);
+  hosts_.tones.play(*segment);
 }
 
 void Machine::tone(double frequencyHz, double durationTicks) {
   payDrawing();  // the sound starts once what was drawn before it is done
   if (!(durationTicks > 0)) return;  // negative, zero or not a number: nothing to play
   durationTicks = std::min(durationTicks, kMaxDurationTicks);
-  // A pitch the speaker cannot make keeps its time as silence.
-  const bool audible = frequencyHz >= kMinFrequencyHz && frequencyHz <= kMaxFrequencyHz;
-  queueSegment(audible ? frequencyHz : 0, soundLength(durationTicks * kTickSeconds));
+  queueSegment(frequencyHz, soundLength(durationTicks * kTickSeconds));
 }
 
 void Machine::playMusic(std::string_view music) {
@@ -391,62 +370,19 @@ void Machine::playMusic(std::string_view music) {
     queueSegment(0, soundLength(note.silenceSeconds));
   }
   // Back to the game when the last note is about to end: its sound is over.
-  waitUntilTime(queueEnd_ - soundLength(notes.back().frequencyHz > 0 ? notes.back().silenceSeconds : 0));
+  waitUntilTime(toneQueue_.end() - soundLength(notes.back().frequencyHz > 0 ? notes.back().silenceSeconds : 0));
 }
 
 // ---------------------------------------------------------------- random
 
 float Machine::randomUnit() {
   payDrawing();
-  advanceRandomWithTime();
-  if (!scriptedRandom_.empty()) {
-    const float value = scriptedRandom_.front();
-    scriptedRandom_.pop_front();
-    return value;
-  }
-  return nextGenerated();
+  return random_.next(hosts_.time.now());
 }
 
-float Machine::nextGenerated() {
-  // PCG32: small, fast and uniform enough for a die.
-  const std::uint64_t old = randomState_;
-  randomState_ = old * kRandomMultiplier + kRandomIncrement;
-  const auto xorshifted = static_cast<std::uint32_t>(((old >> 18U) ^ old) >> 27U);
-  const auto rot = static_cast<int>(old >> 59U);
-  const std::uint32_t bits = std::rotr(xorshifted, rot);
-  return static_cast<float>(bits >> 8) * (1.0F / 16777216.0F);
-}
+void Machine::seedRandom(double seed) { random_.seed(seed, hosts_.time.now()); }
 
-void Machine::advanceRandomWithTime() {
-  const Nanos now = hosts_.time.now();
-  if (now <= randomClock_) return;
-  const auto units = static_cast<std::uint64_t>((now - randomClock_) / pacingUnit_);
-  randomClock_ += pacingUnit_ * static_cast<Nanos::rep>(units);
-  // The state after `units` more steps of the generator, in log(units) work.
-  std::uint64_t multiplier = 1;
-  std::uint64_t increment = 0;
-  std::uint64_t stepMultiplier = kRandomMultiplier;
-  std::uint64_t stepIncrement = kRandomIncrement;
-  for (std::uint64_t left = units; left > 0; left >>= 1U) {
-    if ((left & 1U) != 0) {
-      multiplier *= stepMultiplier;
-      increment = increment * stepMultiplier + stepIncrement;
-    }
-    stepIncrement *= stepMultiplier + 1;
-    stepMultiplier *= stepMultiplier;
-  }
-  randomState_ = randomState_ * multiplier + increment;
-}
-
-void Machine::seedRandom(double seed) {
-  randomClock_ = hosts_.time.now();
-  randomState_ = std::bit_cast<std::uint64_t>(seed) ^ 0x853c49e6748fea9bULL;
-  nextGenerated();  // mixes the seed in; scripted values stay queued
-}
-
-void Machine::scriptRandom(std::vector<float> values) {
-  scriptedRandom_.insert(scriptedRandom_.end(), values.begin(), values.end());
-}
+void Machine::scriptRandom(std::vector<float> values) { random_.script(values); }
 
 void Machine::endProgram() {
   hosts_.tones.stop();

@@ -1,6 +1,9 @@
 // The emulated machine the game runs on: the console, the key buffer, the
 // function-key and timer traps, the tone queue with its music player, the
-// clock and the random generator.
+// clock and the random generator. This is the game's one view of the
+// machine; the devices with rules of their own keep them in their own
+// classes (Console, ToneQueue, MusicPlayer, TimedRandom), and the machine
+// ties them to the host's clock, input and waits.
 //
 // Rules:
 // - Host input is read at every safe point. A function key whose trap is on
@@ -28,13 +31,13 @@
 //   (blink edges, resizes, signals). The poll that rested returns empty;
 //   the key that woke it comes with the next poll, as in a loop that kept
 //   polling the whole time.
-// - The random generator runs on with time: each randomUnit first advances it
-//   one value for every pacing unit since the last draw, so the die's value
-//   depends on when the key stopped it, not on how often the loop woke.
+// - The random generator runs on with time, a value a pacing unit, so the
+//   die's value depends on when the key stopped it, not on how often the
+//   loop woke.
 // - A pacing wait interrupted by a handler resumes with what it had left; the
 //   handler's time does not count.
-// - Tones are scheduled on the monotonic clock; tone waits only while the
-//   queue holds kToneQueueLength segments that have not ended.
+// - Tones are scheduled on the monotonic clock; tone and playMusic wait
+//   only while the queue is full (the queue's own rules say when).
 // - A speed above 1 divides the pacing unit and the length of every note and
 //   tone by it; pitches stay. Speed 1 is the game's own pace.
 #pragma once
@@ -52,6 +55,8 @@
 #include "machine/host.h"
 #include "machine/keys.h"
 #include "machine/music.h"
+#include "machine/timed_random.h"
+#include "machine/tone_queue.h"
 #include "machine/typist.h"
 #include "machine/unwind.h"
 
@@ -61,7 +66,6 @@ namespace quendarilo::machine {
 struct ProgramEnd : Unwind {};
 
 inline constexpr std::size_t kKeyBufferLength = 64;
-inline constexpr std::size_t kToneQueueLength = 64;
 inline constexpr int kMaxInputLine = 255;
 // A clock tick of the tone service: 1/18.2 second.
 inline constexpr double kTickSeconds = 1.0 / 18.2;
@@ -136,8 +140,6 @@ class Machine {
   // Sound.
   void tone(double frequencyHz, double durationTicks);
   void playMusic(std::string_view music);
-  // When the last queued segment ends.
-  Nanos toneQueueEnd() const { return queueEnd_; }
 
   // Random numbers.
   float randomUnit();
@@ -178,8 +180,6 @@ class Machine {
   Nanos nextWake(Nanos deadline) const;
   // Sleeps until input or nextWake; the host also wakes for its own business.
   void rest();
-  // Moves the generator on by the pacing units elapsed since the last draw.
-  void advanceRandomWithTime();
   void routeKey(Key key);
   void runPendingTraps();
   void runTrap(Trap& trap);
@@ -192,10 +192,7 @@ class Machine {
   void queueSegment(double frequencyHz, Nanos duration);
   // A note or tone length at the speed in force.
   Nanos soundLength(double seconds) const;
-  void dropEndedSegments();
-  void waitForQueueRoom();
   void checkTimer();
-  float nextGenerated();
 
   Hosts hosts_;
   int speed_;
@@ -221,12 +218,8 @@ class Machine {
   Nanos timerDue_{0};
 
   MusicPlayer music_;
-  std::deque<Nanos> segmentEnds_;
-  Nanos queueEnd_{0};
-
-  std::uint64_t randomState_ = 0x853c49e6748fea9bULL;
-  Nanos randomClock_{0};  // when the generator last caught up with time
-  std::deque<float> scriptedRandom_;
+  ToneQueue toneQueue_;
+  TimedRandom random_;
 };
 
 }  // namespace quendarilo::machine
