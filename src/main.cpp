@@ -15,6 +15,7 @@
 #include "machine/real_clock.h"
 #include "hosts/terminal/run.h"
 #include "state/game.h"
+#include "state/marble_marks.h"
 
 namespace {
 
@@ -53,14 +54,8 @@ int main(int argc, char** argv) {
   run.pacingUnit = std::chrono::microseconds(QUENDARILO_PACING_UNIT_US);
   run.speed = command.settings.speed;
   run.palette = command.settings.palette;
-  // Marks go on the board field only: a marble's code elsewhere (a typed
-  // name, a dialog) is a character, not a marble.
-  run.marks = {.on = command.settings.marks,
-               .page = quendarilo::boardPage,
-               .firstRow = quendarilo::kBoardFieldFirst,
-               .lastRow = quendarilo::kBoardFieldLast,
-               .firstColumn = quendarilo::kBoardFieldFirst,
-               .lastColumn = quendarilo::kBoardFieldLast};
+  run.marks = quendarilo::marbleMarks();
+  run.showMarks = command.settings.marks;
   return quendarilo::terminal::runOnTerminal(kProgram, *speaker, run,
                                              [&options, seed](quendarilo::machine::Machine& machine) {
                                                quendarilo::Game game(machine, options);

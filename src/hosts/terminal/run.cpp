@@ -35,6 +35,7 @@ int runOnTerminal(const std::string& programName, machine::ToneSink& tones, cons
     options.unicode = localeIsUtf8();
     options.palette = settings.palette;
     options.marks = settings.marks;
+    options.showMarks = settings.showMarks;
     host.emplace(options);
   } catch (const TerminalError& error) {
     std::fprintf(stderr, "%s: %s\n", programName.c_str(), error.what());

@@ -60,7 +60,7 @@ timespec toTimespec(Nanos duration) {
 TerminalHost::TerminalHost(const Options& options)
     : inputFd_(fileno(options.input)),
       outputFd_(fileno(options.output)),
-      marks_(options.marks),
+      showMarks_(options.showMarks),
       decoder_(KeyDecoder::Options{}) {
   termios shellModes{};
   const bool haveShellModes = tcgetattr(outputFd_, &shellModes) == 0;
@@ -83,8 +83,10 @@ TerminalHost::TerminalHost(const Options& options)
 
   startColours(options.palette);
   // Without colours every marble would look like an empty hole.
-  if (depth_ == ColourDepth::kNone) marks_.on = true;
-  glyphs_ = makeGlyphTable(options.unicode, [](char32_t glyph) { return wcwidth(static_cast<wchar_t>(glyph)) == 1; });
+  if (depth_ == ColourDepth::kNone) showMarks_ = true;
+  const auto drawable = [](char32_t glyph) { return wcwidth(static_cast<wchar_t>(glyph)) == 1; };
+  glyphs_ = makeGlyphTable(options.unicode, drawable);
+  marks_ = drawableMarks(options.marks, options.unicode, drawable);
 
   KeyDecoder::Options decoding;
   decoding.escapeDelay = milliseconds(get_escdelay());
@@ -268,7 +270,8 @@ void TerminalHost::present(const machine::Console& console) {
                          (!shownCursorVisible_ ||
                           (console.cursorRow() == shownCursorRow_ && console.cursorColumn() == shownCursorColumn_));
   if (unchanged) return;
-  draw(composeFrame(console, rows_, columns_, phase, glyphs_, marks_));
+  draw(composeFrame(console, rows_, columns_, phase, glyphs_,
+                    showMarks_ ? std::span<const machine::MarkRule>(marks_) : std::span<const machine::MarkRule>()));
   shownPhase_ = phase;
   shownChanges_ = console.changes();
   shownCursorVisible_ = console.cursorVisible();

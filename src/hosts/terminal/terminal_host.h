@@ -13,8 +13,9 @@
 //   stray Ctrl-S never freezes the screen; the bytes are no keys of the game.
 // - close() (or the destructor) gives the terminal back as it was found,
 //   flow control included.
-// - Marble marks are drawn where the options ask for them, and wherever the
-//   terminal has no colours at all.
+// - The marks described in the options are drawn when the options ask for
+//   them, and always on a terminal without colours, where they are what
+//   tells the seats' marbles apart.
 // - The host keeps a pointer to the console it was last shown, to redraw
 //   blinking and resizes while waiting; the machine owns that console for the
 //   host's whole life.
@@ -59,7 +60,8 @@ class TerminalHost final : public machine::Display, public machine::KeySource, p
     std::string term;
     bool unicode = true;
     Palette palette = Palette::kExact;
-    MarbleMarks marks;
+    machine::MarkRules marks;
+    bool showMarks = false;
   };
 
   explicit TerminalHost(const Options& options);
@@ -97,7 +99,8 @@ class TerminalHost final : public machine::Display, public machine::KeySource, p
   int rows_ = 0;
   int columns_ = 0;
   ColourDepth depth_ = ColourDepth::kNone;
-  MarbleMarks marks_;
+  machine::MarkRules marks_;  // as drawn here
+  bool showMarks_ = false;
   std::optional<ColourPairs> pairs_;
   GlyphTable glyphs_;
   KeyDecoder decoder_;
