@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <stdexcept>
 #include <utility>
 
 namespace quendarilo::machine {
@@ -17,11 +16,6 @@ constexpr double kMaxDurationTicks = 65535;
 constexpr std::uint8_t kDeleteCode = 127;
 
 Nanos seconds(double s) { return duration_cast<Nanos>(std::chrono::duration<double>(s)); }
-
-int checkedKeyNumber(int n) {
-  if (n < 1 || n > 10) throw std::out_of_range("function key F" + std::to_string(n) + " does not exist");
-  return n;
-}
 
 }  // namespace
 
@@ -82,13 +76,7 @@ void Machine::payDrawing() {
 
 void Machine::routeKey(Key key) {
   ++activity_;
-  if (auto n = functionKeyNumber(key)) {
-    Trap& trap = functionTraps_[static_cast<std::size_t>(*n)];
-    if (trap.on) {
-      trap.pending = true;
-      return;
-    }
-  }
+  if (traps_.takesKey(key)) return;
   // A full buffer drops the key, as a keyboard buffer does.
   if (keyBuffer_.size() < kKeyBufferLength) keyBuffer_.push_back(key);
 }
@@ -107,51 +95,18 @@ void Machine::readHostInput() {
   }
 }
 
-void Machine::checkTimer() {
-  if (timer_.on && hosts_.time.now() >= timerDue_) {
-    timer_.pending = true;
-    timerDue_ = hosts_.time.now() + timerPeriod_;
-  }
-}
-
-void Machine::runTrap(Trap& trap) {
-  ++activity_;
-  trap.pending = false;
-  if (!trap.handler) return;  // on but unbound: runs nothing
-  // Held while the handler runs; released however the handler ends.
-  struct Hold {
-    Trap& trap;
-    int& running;
-    Hold(Trap& t, int& r) : trap(t), running(r) {
-      trap.held = true;
-      ++running;
-    }
-    ~Hold() {
-      trap.held = false;
-      --running;
-    }
-    Hold(const Hold&) = delete;
-    Hold& operator=(const Hold&) = delete;
-  } hold(trap, handlersRunning_);
-  Handler handler = trap.handler;  // the handler may rebind its own trap
-  handler();
-}
-
 void Machine::runPendingTraps() {
   bool ran = true;
   while (ran) {
     ran = false;
-    for (int n = 1; n <= 10; ++n) {
-      Trap& trap = functionTraps_[static_cast<std::size_t>(n)];
-      if (trap.on && trap.pending && !trap.held) {
-        runTrap(trap);
+    for (int n = 1; n <= kFunctionKeys; ++n) {
+      if (traps_.runKey(n)) {
         ran = true;
         readHostInput();
       }
     }
-    checkTimer();
-    if (timer_.on && timer_.pending && !timer_.held) {
-      runTrap(timer_);
+    traps_.checkTimer(hosts_.time.now());
+    if (traps_.runTimer()) {
       ran = true;
       readHostInput();
     }
@@ -160,7 +115,7 @@ void Machine::runPendingTraps() {
 
 void Machine::safePoint() {
   readHostInput();
-  checkTimer();
+  traps_.checkTimer(hosts_.time.now());
   runPendingTraps();
   // After the look at the keyboard, so a key typed while the screen is shown
   // is read by the next safe point, as when drawing took no time.
@@ -169,8 +124,7 @@ void Machine::safePoint() {
 }
 
 Nanos Machine::nextWake(Nanos deadline) const {
-  // A tick already recorded waits for the next safe point; it needs no wake-up.
-  if (timer_.on && !timer_.pending) deadline = std::min(deadline, timerDue_);
+  if (const auto tick = traps_.nextTick()) deadline = std::min(deadline, *tick);
   if (typist_ != nullptr) {
     if (const auto due = typist_->nextKeyDue()) deadline = std::min(deadline, *due);
   }
@@ -181,14 +135,14 @@ void Machine::sleepUntil(Nanos deadline) {
   hosts_.display.present(console_);
   ++activity_;
   hosts_.time.waitUntil(nextWake(deadline));
-  checkTimer();
+  traps_.checkTimer(hosts_.time.now());
 }
 
 void Machine::rest() { sleepUntil(kForever); }
 
 std::string Machine::pollKey() {
   const auto quiet = [this] {
-    return lastPollWasEmpty_ && console_.changes() == changesAtEmptyPoll_ && activity_ == activityAtEmptyPoll_;
+    return lastPollWasEmpty_ && console_.changes() == changesAtEmptyPoll_ && activity() == activityAtEmptyPoll_;
   };
   const bool pollLoop = quiet();
   safePoint();
@@ -199,7 +153,7 @@ std::string Machine::pollKey() {
   if (keyBuffer_.empty()) {
     lastPollWasEmpty_ = true;
     changesAtEmptyPoll_ = console_.changes();
-    activityAtEmptyPoll_ = activity_;
+    activityAtEmptyPoll_ = activity();
     return {};
   }
   lastPollWasEmpty_ = false;
@@ -270,47 +224,15 @@ std::string Machine::inputLine(std::string_view prompt, std::size_t maxLength) {
   return line.substr(first, comma == std::string::npos ? std::string::npos : comma - first);
 }
 
-void Machine::onFunctionKey(int n, Handler handler) {
-  functionTraps_[static_cast<std::size_t>(checkedKeyNumber(n))].handler = std::move(handler);
-}
-
-void Machine::functionKeyOn(int n) { functionTraps_[static_cast<std::size_t>(checkedKeyNumber(n))].on = true; }
-
-void Machine::functionKeyOff(int n) {
-  Trap& trap = functionTraps_[static_cast<std::size_t>(checkedKeyNumber(n))];
-  trap.on = false;
-  trap.pending = false;
-}
-
-bool Machine::functionKeyIsOn(int n) const { return functionTraps_[static_cast<std::size_t>(checkedKeyNumber(n))].on; }
-
 // ---------------------------------------------------------------- timer
 
 void Machine::onTimer(int secondsPeriod, Handler handler) {
-  timerPeriod_ = std::chrono::seconds(std::clamp(secondsPeriod, 1, 86400));
-  timer_.handler = std::move(handler);
+  traps_.bindTimer(std::chrono::seconds(std::clamp(secondsPeriod, 1, 86400)), std::move(handler));
 }
 
 void Machine::timerOn() {
   payDrawing();
-  if (!timer_.on) timerDue_ = hosts_.time.now() + timerPeriod_;
-  timer_.on = true;
-}
-
-void Machine::timerOff() {
-  timer_.on = false;
-  timer_.pending = false;
-}
-
-void Machine::unbindAllTraps() {
-  for (Trap& trap : functionTraps_) {
-    trap.handler = nullptr;
-    trap.on = false;
-    trap.pending = false;
-  }
-  timer_.handler = nullptr;
-  timer_.on = false;
-  timer_.pending = false;
+  traps_.timerOn(hosts_.time.now());
 }
 
 // ---------------------------------------------------------------- clock

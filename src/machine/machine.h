@@ -2,18 +2,17 @@
 // function-key and timer traps, the tone queue with its music player, the
 // clock and the random generator. This is the game's one view of the
 // machine; the devices with rules of their own keep them in their own
-// classes (Console, ToneQueue, MusicPlayer, TimedRandom), and the machine
+// classes (Console, Traps, ToneQueue, MusicPlayer, TimedRandom), and the machine
 // ties them to the host's clock, input and waits.
 //
 // Rules:
 // - Host input is read at every safe point. A function key whose trap is on
 //   becomes a pending trap (its key never reaches pollKey); any other key goes
-//   to the key buffer. functionKeyOff forgets pending presses.
+//   to the key buffer, which drops keys while it is full.
 // - Safe points: every pollKey, every wake-up of a pacing wait, and after
 //   Enter in inputLine. There pending traps run their handlers, on the
-//   game's own thread. A trap is held while its handler runs; a press that
-//   arrives meanwhile is delivered once the handler has ended, whether it
-//   returned or left by an exception (a restart).
+//   game's own thread, by the traps' own rules (held while running, a press
+//   meanwhile delivered once the handler has ended, however it ended).
 // - A typist (the computer players) types through the same path: its keys
 //   are read at safe points where no host key got through and are routed
 //   alike, and it decides which of the host's keys still reach the machine.
@@ -56,6 +55,7 @@
 #include "machine/keys.h"
 #include "machine/music.h"
 #include "machine/timed_random.h"
+#include "machine/traps.h"
 #include "machine/tone_queue.h"
 #include "machine/typist.h"
 #include "machine/unwind.h"
@@ -108,25 +108,25 @@ class Machine {
   // kMaxInputLine); keys typed past it are ignored, so a field on the screen
   // can keep the line inside itself.
   std::string inputLine(std::string_view prompt, std::size_t maxLength = kMaxInputLine);
-  void onFunctionKey(int n, Handler handler);
-  void functionKeyOn(int n);
-  void functionKeyOff(int n);
-  bool functionKeyIsOn(int n) const;
+  void onFunctionKey(int n, Handler handler) { traps_.bindKey(n, std::move(handler)); }
+  void functionKeyOn(int n) { traps_.keyOn(n); }
+  void functionKeyOff(int n) { traps_.keyOff(n); }
+  bool functionKeyIsOn(int n) const { return traps_.keyIsOn(n); }
 
   // Timer.
   void onTimer(int seconds, Handler handler);
   void timerOn();
-  void timerOff();
-  bool timerIsOn() const { return timer_.on; }
+  void timerOff() { traps_.timerOff(); }
+  bool timerIsOn() const { return traps_.timerIsOn(); }
 
   // Whether a trap's handler is running (the game is inside a menu).
-  bool handlerRunning() const { return handlersRunning_ > 0; }
+  bool handlerRunning() const { return traps_.handlerRunning(); }
 
   // A typist's keys join the host's from now on; nullptr detaches it.
   void attachTypist(Typist* typist) { typist_ = typist; }
 
   // Unbinds every trap and switches all of them off (a game restart).
-  void unbindAllTraps();
+  void unbindAllTraps() { traps_.unbindAll(); }
 
   // Clock and pacing.
   std::string timeOfDay();
@@ -163,13 +163,6 @@ class Machine {
   void payDrawing();
 
  private:
-  struct Trap {
-    Handler handler;
-    bool on = false;
-    bool pending = false;
-    bool held = false;
-  };
-
   void readHostInput();
   // Runs one screen statement and owes its time; `countCells` charges the
   // cells it wrote as well (a newline's scroll and a clear do not count).
@@ -182,7 +175,8 @@ class Machine {
   void rest();
   void routeKey(Key key);
   void runPendingTraps();
-  void runTrap(Trap& trap);
+  // Keys read, traps run and waits so far: what a poll loop watches for.
+  std::uint64_t activity() const { return activity_ + traps_.runs(); }
   // Sleeps until the deadline, waking early for input or nextWake.
   void sleepUntil(Nanos deadline);
   // Sleeps until the time, reading input on the way but running no trap.
@@ -192,7 +186,6 @@ class Machine {
   void queueSegment(double frequencyHz, Nanos duration);
   // A note or tone length at the speed in force.
   Nanos soundLength(double seconds) const;
-  void checkTimer();
 
   Hosts hosts_;
   int speed_;
@@ -200,7 +193,6 @@ class Machine {
   Console console_;
 
   Typist* typist_ = nullptr;
-  int handlersRunning_ = 0;
   Nanos drawingOwed_{0};
   bool payingDrawing_ = false;
 
@@ -212,10 +204,7 @@ class Machine {
   std::uint64_t changesAtEmptyPoll_ = 0;
   std::uint64_t activity_ = 0;
   std::uint64_t activityAtEmptyPoll_ = 0;
-  std::array<Trap, 11> functionTraps_{};  // indexed 1..10
-  Trap timer_;
-  Nanos timerPeriod_{0};
-  Nanos timerDue_{0};
+  Traps traps_;
 
   MusicPlayer music_;
   ToneQueue toneQueue_;
