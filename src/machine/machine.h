@@ -41,13 +41,12 @@
 //   tone by it; pitches stay. Speed 1 is the game's own pace.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "machine/console.h"
@@ -55,8 +54,8 @@
 #include "machine/keys.h"
 #include "machine/music.h"
 #include "machine/timed_random.h"
-#include "machine/traps.h"
 #include "machine/tone_queue.h"
+#include "machine/traps.h"
 #include "machine/typist.h"
 #include "machine/unwind.h"
 
@@ -78,7 +77,7 @@ inline constexpr Nanos kDrawingFrame = std::chrono::milliseconds(20);
 
 class Machine {
  public:
-  using Handler = std::function<void()>;
+  using Handler = Traps::Handler;
 
   // `pacingUnit` is the unit at speed 1.
   Machine(Hosts hosts, Nanos pacingUnit, int speed = 1);
