@@ -54,7 +54,6 @@ struct MarkRule {
 using MarkRules = std::vector<MarkRule>;
 
 // The mark of a cell at this place of a page shown in this width, or nothing.
-std::optional<Mark> markAt(std::span<const MarkRule> rules, const Cell& cell, int page, int width, int row,
-                           int column);
+std::optional<Mark> markAt(std::span<const MarkRule> rules, const Cell& cell, int page, int width, int row, int column);
 
 }  // namespace quendarilo::machine

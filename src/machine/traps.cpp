@@ -6,9 +6,7 @@
 
 namespace quendarilo::machine {
 
-Traps::Trap& Traps::key(int n) {
-  return const_cast<Trap&>(std::as_const(*this).key(n));
-}
+Traps::Trap& Traps::key(int n) { return const_cast<Trap&>(std::as_const(*this).key(n)); }
 
 const Traps::Trap& Traps::key(int n) const {
   if (n < 1 || n > kFunctionKeys) throw std::out_of_range("function key F" + std::to_string(n) + " does not exist");

@@ -35,7 +35,8 @@ TEST(MarbleMarksOfTheGame, EverySeatsMarblesHaveAMarkOfTheirOwnOnEveryCellOfTheB
       const int column = s.cellScreen[cell][2];
       EXPECT_EQ(markAt(rules, marble(s.seatColour[seat] + kBlink), boardPage, 40, row, column), mark)
           << "seat " << seat << ", cell " << cell;
-      EXPECT_EQ(markAt(rules, marble(kHoleColour), boardPage, 40, row, column), std::nullopt) << "a hole, cell " << cell;
+      EXPECT_EQ(markAt(rules, marble(kHoleColour), boardPage, 40, row, column), std::nullopt)
+          << "a hole, cell " << cell;
     }
   }
   EXPECT_EQ(shapes.size(), 4U);

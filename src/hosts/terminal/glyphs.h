@@ -59,7 +59,6 @@ GlyphTable makeGlyphTable(bool unicode, const std::function<bool(char32_t)>& dra
 // The rules with each mark's shape as the terminal draws it: the shape when
 // `unicode` and `drawable` says yes, else its stand-in (or '?' for a stand-in
 // that is no printable ASCII character).
-machine::MarkRules drawableMarks(machine::MarkRules rules, bool unicode,
-                                 const std::function<bool(char32_t)>& drawable);
+machine::MarkRules drawableMarks(machine::MarkRules rules, bool unicode, const std::function<bool(char32_t)>& drawable);
 
 }  // namespace quendarilo::terminal

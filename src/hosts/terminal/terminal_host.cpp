@@ -118,8 +118,9 @@ TerminalHost::TerminalHost(const Options& options)
     // The cursor is shown again after leaving the program's screen: some
     // terminals restore the visibility saved with the cursor (DECSC) there.
     // A crash in the middle of a frame must not leave the terminal holding it back.
-    const std::string leave = std::string(synchronized_ ? kFrameEnd : "") + withoutPadding(tigetstr("sgr0")) + withoutPadding(tigetstr("rmkx")) +
-                              withoutPadding(tigetstr("rmcup")) + withoutPadding(tigetstr("cnorm")) + "\r\n";
+    const std::string leave = std::string(synchronized_ ? kFrameEnd : "") + withoutPadding(tigetstr("sgr0")) +
+                              withoutPadding(tigetstr("rmkx")) + withoutPadding(tigetstr("rmcup")) +
+                              withoutPadding(tigetstr("cnorm")) + "\r\n";
     terminal::armCrashRestore(outputFd_, shellModes, leave);
   }
 }

@@ -113,7 +113,7 @@ class TerminalHost final : public machine::Display, public machine::KeySource, p
   int columns_ = 0;
   ColourDepth depth_ = ColourDepth::kNone;
   bool synchronized_ = false;  // frames bracketed by kFrameBegin and kFrameEnd
-  machine::MarkRules marks_;  // as drawn here
+  machine::MarkRules marks_;   // as drawn here
   bool showMarks_ = false;
   std::optional<ColourPairs> pairs_;
   GlyphTable glyphs_;
