@@ -10,6 +10,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace quendarilo::machine;
+  using quendarilo::headless::Headless;
   if (size < 3) return 0;
   quendarilo::headless::Headless host(std::chrono::milliseconds(1));
   Machine& machine = host.machine();

@@ -12,7 +12,8 @@ quendarilo_packages() {
   local packages=(g++ cmake make pkg-config libncurses-dev libasound2-dev)
   if [[ "${1:-}" == test ]]; then
     # file: the package generator reads the binary with it to find its libraries.
-    packages+=(libgtest-dev libgmock-dev libvterm-dev libbenchmark-dev clang libclang-rt-dev alsa-utils dpkg-dev file)
+    # ncurses-bin: tic, which compiles a terminal description for an end-to-end test.
+    packages+=(libgtest-dev libgmock-dev libvterm-dev ncurses-bin libbenchmark-dev clang libclang-rt-dev alsa-utils dpkg-dev file)
   fi
   printf '%s\n' "${packages[@]}"
 }

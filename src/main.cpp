@@ -18,6 +18,7 @@
 #include "machine/machine.h"
 #include "machine/real_clock.h"
 #include "state/game.h"
+#include "state/marble_marks.h"
 #include "state/saved_game.h"
 
 namespace {
@@ -122,14 +123,8 @@ int main(int argc, char** argv) {
   run.palette = show.palette;
   run.showLog = command.settings.showLog;
   run.logFile = logFile.get();
-  // Marks go on the board field only: a marble's code elsewhere (a typed
-  // name, a dialog) is a character, not a marble.
-  run.marks = {.on = show.marks,
-               .page = quendarilo::boardPage,
-               .firstRow = quendarilo::kBoardFieldFirst,
-               .lastRow = quendarilo::kBoardFieldLast,
-               .firstColumn = quendarilo::kBoardFieldFirst,
-               .lastColumn = quendarilo::kBoardFieldLast};
+  run.marks = quendarilo::marbleMarks();
+  run.showMarks = show.marks;
   const int status = quendarilo::terminal::runOnTerminal(
       kProgram, *speaker, run, [&](quendarilo::machine::Machine& machine) {
         // However the game ends, what it asked to save is on disk before the

@@ -1,10 +1,8 @@
 #include "machine/machine.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdio>
-#include <stdexcept>
 #include <utility>
 
 namespace quendarilo::machine {
@@ -15,25 +13,17 @@ using std::chrono::duration_cast;
 
 constexpr Nanos kForever = Nanos::max();
 constexpr double kMaxDurationTicks = 65535;
-constexpr double kMinFrequencyHz = 37;
-constexpr double kMaxFrequencyHz = 32767;
 constexpr std::uint8_t kDeleteCode = 127;
 
-// The generator's linear congruential step (PCG32's).
-constexpr std::uint64_t kRandomMultiplier = 6364136223846793005ULL;
-constexpr std::uint64_t kRandomIncrement = 1442695040888963407ULL;
-
 Nanos seconds(double s) { return duration_cast<Nanos>(std::chrono::duration<double>(s)); }
-
-int checkedKeyNumber(int n) {
-  if (n < 1 || n > 10) throw std::out_of_range("function key F" + std::to_string(n) + " does not exist");
-  return n;
-}
 
 }  // namespace
 
 Machine::Machine(Hosts hosts, Nanos pacingUnit, int speed)
-    : hosts_(hosts), speed_(std::max(speed, 1)), pacingUnit_(pacingUnit / speed_), randomClock_(hosts.time.now()) {}
+    : hosts_(hosts),
+      speed_(std::max(speed, 1)),
+      pacingUnit_(pacingUnit / speed_),
+      random_(pacingUnit_, hosts.time.now()) {}
 
 Nanos Machine::soundLength(double lengthSeconds) const { return seconds(lengthSeconds) / speed_; }
 
@@ -86,13 +76,7 @@ void Machine::payDrawing() {
 
 void Machine::routeKey(Key key) {
   ++activity_;
-  if (auto n = functionKeyNumber(key)) {
-    Trap& trap = functionTraps_[static_cast<std::size_t>(*n)];
-    if (trap.on) {
-      trap.pending = true;
-      return;
-    }
-  }
+  if (traps_.takesKey(key)) return;
   // A full buffer drops the key, as a keyboard buffer does.
   if (keyBuffer_.size() < kKeyBufferLength) keyBuffer_.push_back(key);
 }
@@ -111,51 +95,18 @@ void Machine::readHostInput() {
   }
 }
 
-void Machine::checkTimer() {
-  if (timer_.on && hosts_.time.now() >= timerDue_) {
-    timer_.pending = true;
-    timerDue_ = hosts_.time.now() + timerPeriod_;
-  }
-}
-
-void Machine::runTrap(Trap& trap) {
-  ++activity_;
-  trap.pending = false;
-  if (!trap.handler) return;  // on but unbound: runs nothing
-  // Held while the handler runs; released however the handler ends.
-  struct Hold {
-    Trap& trap;
-    int& running;
-    Hold(Trap& t, int& r) : trap(t), running(r) {
-      trap.held = true;
-      ++running;
-    }
-    ~Hold() {
-      trap.held = false;
-      --running;
-    }
-    Hold(const Hold&) = delete;
-    Hold& operator=(const Hold&) = delete;
-  } hold(trap, handlersRunning_);
-  Handler handler = trap.handler;  // the handler may rebind its own trap
-  handler();
-}
-
 void Machine::runPendingTraps() {
   bool ran = true;
   while (ran) {
     ran = false;
-    for (int n = 1; n <= 10; ++n) {
-      Trap& trap = functionTraps_[static_cast<std::size_t>(n)];
-      if (trap.on && trap.pending && !trap.held) {
-        runTrap(trap);
+    for (int n = 1; n <= kFunctionKeys; ++n) {
+      if (traps_.runKey(n)) {
         ran = true;
         readHostInput();
       }
     }
-    checkTimer();
-    if (timer_.on && timer_.pending && !timer_.held) {
-      runTrap(timer_);
+    traps_.checkTimer(hosts_.time.now());
+    if (traps_.runTimer()) {
       ran = true;
       readHostInput();
     }
@@ -164,7 +115,7 @@ void Machine::runPendingTraps() {
 
 void Machine::safePoint() {
   readHostInput();
-  checkTimer();
+  traps_.checkTimer(hosts_.time.now());
   runPendingTraps();
   // After the look at the keyboard, so a key typed while the screen is shown
   // is read by the next safe point, as when drawing took no time.
@@ -173,8 +124,7 @@ void Machine::safePoint() {
 }
 
 Nanos Machine::nextWake(Nanos deadline) const {
-  // A tick already recorded waits for the next safe point; it needs no wake-up.
-  if (timer_.on && !timer_.pending) deadline = std::min(deadline, timerDue_);
+  if (const auto tick = traps_.nextTick()) deadline = std::min(deadline, *tick);
   if (typist_ != nullptr) {
     if (const auto due = typist_->nextKeyDue()) deadline = std::min(deadline, *due);
   }
@@ -185,14 +135,14 @@ void Machine::sleepUntil(Nanos deadline) {
   hosts_.display.present(console_);
   ++activity_;
   hosts_.time.waitUntil(nextWake(deadline));
-  checkTimer();
+  traps_.checkTimer(hosts_.time.now());
 }
 
 void Machine::rest() { sleepUntil(kForever); }
 
 std::string Machine::pollKey() {
   const auto quiet = [this] {
-    return lastPollWasEmpty_ && console_.changes() == changesAtEmptyPoll_ && activity_ == activityAtEmptyPoll_;
+    return lastPollWasEmpty_ && console_.changes() == changesAtEmptyPoll_ && activity() == activityAtEmptyPoll_;
   };
   const bool pollLoop = quiet();
   safePoint();
@@ -203,7 +153,7 @@ std::string Machine::pollKey() {
   if (keyBuffer_.empty()) {
     lastPollWasEmpty_ = true;
     changesAtEmptyPoll_ = console_.changes();
-    activityAtEmptyPoll_ = activity_;
+    activityAtEmptyPoll_ = activity();
     return {};
   }
   lastPollWasEmpty_ = false;
@@ -274,47 +224,15 @@ std::string Machine::inputLine(std::string_view prompt, std::size_t maxLength) {
   return line.substr(first, comma == std::string::npos ? std::string::npos : comma - first);
 }
 
-void Machine::onFunctionKey(int n, Handler handler) {
-  functionTraps_[static_cast<std::size_t>(checkedKeyNumber(n))].handler = std::move(handler);
-}
-
-void Machine::functionKeyOn(int n) { functionTraps_[static_cast<std::size_t>(checkedKeyNumber(n))].on = true; }
-
-void Machine::functionKeyOff(int n) {
-  Trap& trap = functionTraps_[static_cast<std::size_t>(checkedKeyNumber(n))];
-  trap.on = false;
-  trap.pending = false;
-}
-
-bool Machine::functionKeyIsOn(int n) const { return functionTraps_[static_cast<std::size_t>(checkedKeyNumber(n))].on; }
-
 // ---------------------------------------------------------------- timer
 
 void Machine::onTimer(int secondsPeriod, Handler handler) {
-  timerPeriod_ = std::chrono::seconds(std::clamp(secondsPeriod, 1, 86400));
-  timer_.handler = std::move(handler);
+  traps_.bindTimer(std::chrono::seconds(std::clamp(secondsPeriod, 1, 86400)), std::move(handler));
 }
 
 void Machine::timerOn() {
   payDrawing();
-  if (!timer_.on) timerDue_ = hosts_.time.now() + timerPeriod_;
-  timer_.on = true;
-}
-
-void Machine::timerOff() {
-  timer_.on = false;
-  timer_.pending = false;
-}
-
-void Machine::unbindAllTraps() {
-  for (Trap& trap : functionTraps_) {
-    trap.handler = nullptr;
-    trap.on = false;
-    trap.pending = false;
-  }
-  timer_.handler = nullptr;
-  timer_.on = false;
-  timer_.pending = false;
+  traps_.timerOn(hosts_.time.now());
 }
 
 // ---------------------------------------------------------------- clock
@@ -343,11 +261,6 @@ void Machine::pauseUnits(long units) {
 
 // ---------------------------------------------------------------- sound
 
-void Machine::dropEndedSegments() {
-  const Nanos now = hosts_.time.now();
-  while (!segmentEnds_.empty() && segmentEnds_.front() <= now) segmentEnds_.pop_front();
-}
-
 void Machine::waitUntilTime(Nanos target) {
   while (hosts_.time.now() < target) {
     sleepUntil(target);
@@ -355,31 +268,19 @@ void Machine::waitUntilTime(Nanos target) {
   }
 }
 
-void Machine::waitForQueueRoom() {
-  dropEndedSegments();
-  while (segmentEnds_.size() >= kToneQueueLength) {
-    waitUntilTime(segmentEnds_.front());
-    dropEndedSegments();
-  }
-}
-
 void Machine::queueSegment(double frequencyHz, Nanos duration) {
-  if (duration <= Nanos::zero()) return;
-  const Nanos start = std::max(queueEnd_, hosts_.time.now());
-  queueEnd_ = start + duration;
-  if (frequencyHz <= 0) return;  // silence is a gap in the schedule, not a segment
-  waitForQueueRoom();
-  segmentEnds_.push_back(queueEnd_);
-  hosts_.tones.play(ToneSegment{frequencyHz, start, duration});
+  const std::optional<ToneSegment> segment = toneQueue_.schedule(frequencyHz, duration, hosts_.time.now());
+  if (!segment) return;  // silence is a gap in the schedule, not a segment
+  while (const auto room = toneQueue_.fullUntil(hosts_.time.now())) waitUntilTime(*room);
+  toneQueue_.admit(*segment);
+  hosts_.tones.play(*segment);
 }
 
 void Machine::tone(double frequencyHz, double durationTicks) {
   payDrawing();  // the sound starts once what was drawn before it is done
   if (!(durationTicks > 0)) return;  // negative, zero or not a number: nothing to play
   durationTicks = std::min(durationTicks, kMaxDurationTicks);
-  // A pitch the speaker cannot make keeps its time as silence.
-  const bool audible = frequencyHz >= kMinFrequencyHz && frequencyHz <= kMaxFrequencyHz;
-  queueSegment(audible ? frequencyHz : 0, soundLength(durationTicks * kTickSeconds));
+  queueSegment(frequencyHz, soundLength(durationTicks * kTickSeconds));
 }
 
 void Machine::playMusic(std::string_view music) {
@@ -391,63 +292,19 @@ void Machine::playMusic(std::string_view music) {
     queueSegment(0, soundLength(note.silenceSeconds));
   }
   // Back to the game when the last note is about to end: its sound is over.
-  waitUntilTime(queueEnd_ - soundLength(notes.back().frequencyHz > 0 ? notes.back().silenceSeconds : 0));
+  waitUntilTime(toneQueue_.end() - soundLength(notes.back().frequencyHz > 0 ? notes.back().silenceSeconds : 0));
 }
 
 // ---------------------------------------------------------------- random
 
 float Machine::randomUnit() {
   payDrawing();
-  advanceRandomWithTime();
-  if (!scriptedRandom_.empty()) {
-    const float value = scriptedRandom_.front();
-    scriptedRandom_.pop_front();
-    return value;
-  }
-  return nextGenerated();
+  return random_.next(hosts_.time.now());
 }
 
-float Machine::nextGenerated() {
-  // PCG32: small, fast and uniform enough for a die.
-  const std::uint64_t old = randomState_;
-  randomState_ = old * kRandomMultiplier + kRandomIncrement;
-  const auto xorshifted = static_cast<std::uint32_t>(((old >> 18U) ^ old) >> 27U);
-  const auto rot = static_cast<int>(old >> 59U);
-  const std::uint32_t bits = std::rotr(xorshifted, rot);
-  return static_cast<float>(bits >> 8) * (1.0F / 16777216.0F);
-}
+void Machine::seedRandom(double seed) { random_.seed(seed, hosts_.time.now()); }
 
-void Machine::advanceRandomWithTime() {
-  const Nanos now = hosts_.time.now();
-  if (now <= randomClock_) return;
-  const auto units = static_cast<std::uint64_t>((now - randomClock_) / pacingUnit_);
-  randomClock_ += pacingUnit_ * static_cast<Nanos::rep>(units);
-  // The state after `units` more steps of the generator, in log(units) work.
-  std::uint64_t multiplier = 1;
-  std::uint64_t increment = 0;
-  std::uint64_t stepMultiplier = kRandomMultiplier;
-  std::uint64_t stepIncrement = kRandomIncrement;
-  for (std::uint64_t left = units; left > 0; left >>= 1U) {
-    if ((left & 1U) != 0) {
-      multiplier *= stepMultiplier;
-      increment = increment * stepMultiplier + stepIncrement;
-    }
-    stepIncrement *= stepMultiplier + 1;
-    stepMultiplier *= stepMultiplier;
-  }
-  randomState_ = randomState_ * multiplier + increment;
-}
-
-void Machine::seedRandom(double seed) {
-  randomClock_ = hosts_.time.now();
-  // The builtin rather than std::bit_cast: the browser build's library lacks it.
-  randomState_ = __builtin_bit_cast(std::uint64_t, seed) ^ 0x853c49e6748fea9bULL;
-  nextGenerated();  // mixes the seed in; scripted values stay queued
-}
-
-void Machine::scriptRandom(std::vector<float> values) {
-  scriptedRandom_.insert(scriptedRandom_.end(), values.begin(), values.end());
-}
+void Machine::scriptRandom(std::vector<float> values) { random_.script(values); }
 
 void Machine::endProgram() {
   hosts_.tones.stop();

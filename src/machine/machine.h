@@ -1,16 +1,18 @@
 // The emulated machine the game runs on: the console, the key buffer, the
 // function-key and timer traps, the tone queue with its music player, the
-// clock and the random generator.
+// clock and the random generator. This is the game's one view of the
+// machine; the devices with rules of their own keep them in their own
+// classes (Console, Traps, ToneQueue, MusicPlayer, TimedRandom), and the machine
+// ties them to the host's clock, input and waits.
 //
 // Rules:
 // - Host input is read at every safe point. A function key whose trap is on
 //   becomes a pending trap (its key never reaches pollKey); any other key goes
-//   to the key buffer. functionKeyOff forgets pending presses.
+//   to the key buffer, which drops keys while it is full.
 // - Safe points: every pollKey, every wake-up of a pacing wait, and after
 //   Enter in inputLine. There pending traps run their handlers, on the
-//   game's own thread. A trap is held while its handler runs; a press that
-//   arrives meanwhile is delivered once the handler has ended, whether it
-//   returned or left by an exception (a restart).
+//   game's own thread, by the traps' own rules (held while running, a press
+//   meanwhile delivered once the handler has ended, however it ended).
 // - A typist (the computer players) types through the same path: its keys
 //   are read at safe points where no host key got through and are routed
 //   alike, and it decides which of the host's keys still reach the machine.
@@ -28,26 +30,25 @@
 //   (blink edges, resizes, signals). The poll that rested returns empty;
 //   the key that woke it comes with the next poll, as in a loop that kept
 //   polling the whole time.
-// - The random generator runs on with time: each randomUnit first advances it
-//   one value for every pacing unit since the last draw, so the die's value
-//   depends on when the key stopped it, not on how often the loop woke.
+// - The random generator runs on with time, a value a pacing unit, so the
+//   die's value depends on when the key stopped it, not on how often the
+//   loop woke.
 // - A pacing wait interrupted by a handler resumes with what it had left; the
 //   handler's time does not count.
-// - Tones are scheduled on the monotonic clock; tone waits only while the
-//   queue holds kToneQueueLength segments that have not ended.
+// - Tones are scheduled on the monotonic clock; tone and playMusic wait
+//   only while the queue is full (the queue's own rules say when).
 // - Log lines go straight to the host's log sink (none until one is set):
 //   they touch neither the screen nor the clock nor the traps.
 // - A speed above 1 divides the pacing unit and the length of every note and
 //   tone by it; pitches stay. Speed 1 is the game's own pace.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "machine/console.h"
@@ -55,6 +56,9 @@
 #include "machine/keys.h"
 #include "machine/music.h"
 #include "machine/null_hosts.h"
+#include "machine/timed_random.h"
+#include "machine/tone_queue.h"
+#include "machine/traps.h"
 #include "machine/typist.h"
 #include "machine/unwind.h"
 
@@ -64,7 +68,6 @@ namespace quendarilo::machine {
 struct ProgramEnd : Unwind {};
 
 inline constexpr std::size_t kKeyBufferLength = 64;
-inline constexpr std::size_t kToneQueueLength = 64;
 inline constexpr int kMaxInputLine = 255;
 // A clock tick of the tone service: 1/18.2 second.
 inline constexpr double kTickSeconds = 1.0 / 18.2;
@@ -77,7 +80,7 @@ inline constexpr Nanos kDrawingFrame = std::chrono::milliseconds(20);
 
 class Machine {
  public:
-  using Handler = std::function<void()>;
+  using Handler = Traps::Handler;
 
   // `pacingUnit` is the unit at speed 1.
   Machine(Hosts hosts, Nanos pacingUnit, int speed = 1);
@@ -107,25 +110,25 @@ class Machine {
   // kMaxInputLine); keys typed past it are ignored, so a field on the screen
   // can keep the line inside itself.
   std::string inputLine(std::string_view prompt, std::size_t maxLength = kMaxInputLine);
-  void onFunctionKey(int n, Handler handler);
-  void functionKeyOn(int n);
-  void functionKeyOff(int n);
-  bool functionKeyIsOn(int n) const;
+  void onFunctionKey(int n, Handler handler) { traps_.bindKey(n, std::move(handler)); }
+  void functionKeyOn(int n) { traps_.keyOn(n); }
+  void functionKeyOff(int n) { traps_.keyOff(n); }
+  bool functionKeyIsOn(int n) const { return traps_.keyIsOn(n); }
 
   // Timer.
   void onTimer(int seconds, Handler handler);
   void timerOn();
-  void timerOff();
-  bool timerIsOn() const { return timer_.on; }
+  void timerOff() { traps_.timerOff(); }
+  bool timerIsOn() const { return traps_.timerIsOn(); }
 
   // Whether a trap's handler is running (the game is inside a menu).
-  bool handlerRunning() const { return handlersRunning_ > 0; }
+  bool handlerRunning() const { return traps_.handlerRunning(); }
 
   // A typist's keys join the host's from now on; nullptr detaches it.
   void attachTypist(Typist* typist) { typist_ = typist; }
 
   // Unbinds every trap and switches all of them off (a game restart).
-  void unbindAllTraps();
+  void unbindAllTraps() { traps_.unbindAll(); }
 
   // Clock and pacing.
   std::string timeOfDay();
@@ -139,8 +142,6 @@ class Machine {
   // Sound.
   void tone(double frequencyHz, double durationTicks);
   void playMusic(std::string_view music);
-  // When the last queued segment ends.
-  Nanos toneQueueEnd() const { return queueEnd_; }
 
   // The game's account of what happened; see LogSink. The sink must outlive
   // the machine or be replaced first.
@@ -169,13 +170,6 @@ class Machine {
   void payDrawing();
 
  private:
-  struct Trap {
-    Handler handler;
-    bool on = false;
-    bool pending = false;
-    bool held = false;
-  };
-
   void readHostInput();
   // Runs one screen statement and owes its time; `countCells` charges the
   // cells it wrote as well (a newline's scroll and a clear do not count).
@@ -186,11 +180,10 @@ class Machine {
   Nanos nextWake(Nanos deadline) const;
   // Sleeps until input or nextWake; the host also wakes for its own business.
   void rest();
-  // Moves the generator on by the pacing units elapsed since the last draw.
-  void advanceRandomWithTime();
   void routeKey(Key key);
   void runPendingTraps();
-  void runTrap(Trap& trap);
+  // Keys read, traps run and waits so far: what a poll loop watches for.
+  std::uint64_t activity() const { return activity_ + traps_.runs(); }
   // Sleeps until the deadline, waking early for input or nextWake.
   void sleepUntil(Nanos deadline);
   // Sleeps until the time, reading input on the way but running no trap.
@@ -200,10 +193,6 @@ class Machine {
   void queueSegment(double frequencyHz, Nanos duration);
   // A note or tone length at the speed in force.
   Nanos soundLength(double seconds) const;
-  void dropEndedSegments();
-  void waitForQueueRoom();
-  void checkTimer();
-  float nextGenerated();
 
   Hosts hosts_;
   int speed_;
@@ -213,7 +202,6 @@ class Machine {
   Typist* typist_ = nullptr;
   LogSink* log_ = &noLog_;
   static inline NoLog noLog_;
-  int handlersRunning_ = 0;
   Nanos drawingOwed_{0};
   bool payingDrawing_ = false;
 
@@ -225,18 +213,11 @@ class Machine {
   std::uint64_t changesAtEmptyPoll_ = 0;
   std::uint64_t activity_ = 0;
   std::uint64_t activityAtEmptyPoll_ = 0;
-  std::array<Trap, 11> functionTraps_{};  // indexed 1..10
-  Trap timer_;
-  Nanos timerPeriod_{0};
-  Nanos timerDue_{0};
+  Traps traps_;
 
   MusicPlayer music_;
-  std::deque<Nanos> segmentEnds_;
-  Nanos queueEnd_{0};
-
-  std::uint64_t randomState_ = 0x853c49e6748fea9bULL;
-  Nanos randomClock_{0};  // when the generator last caught up with time
-  std::deque<float> scriptedRandom_;
+  ToneQueue toneQueue_;
+  TimedRandom random_;
 };
 
 }  // namespace quendarilo::machine

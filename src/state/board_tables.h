@@ -1,6 +1,7 @@
 // The board's built-in tables. The board is data, not geometry: setup copies
 // these into the game state at every (re)start, in the order listed here, and
-// nothing else reads them.
+// nothing else reads them but the marble marks (state/marble_marks.h), which
+// the hosts draw without a game at hand.
 #pragma once
 
 #include <array>

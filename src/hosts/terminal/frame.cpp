@@ -83,7 +83,7 @@ std::vector<std::string> noticeLines(int consoleWidth, int width) {
 }
 
 Composed composeFrame(const machine::Console& console, int terminalRows, int terminalColumns, bool blinkOn,
-                      const GlyphTable& glyphs, const MarbleMarks& marks) {
+                      const GlyphTable& glyphs, std::span<const machine::MarkRule> marks) {
   Composed result;
   result.layout = computeLayout(terminalRows, terminalColumns, console.width(), bottomRowUsed(console));
   const Layout& layout = result.layout;
@@ -108,11 +108,8 @@ Composed composeFrame(const machine::Console& console, int terminalRows, int ter
       const bool hidden = (blinks && !blinkOn) || foreground == background;
       const int terminalColumn = layout.left + (column - 1) * layout.columnsPerCell;
       const FrameCell blank{U' ', background, background};
-      const char32_t mark = cell.code == kMarbleCode && marks.covers(page, console.width(), row, column)
-                                ? glyphs.marks[foreground]
-                                : U'\0';
-      if (mark != U'\0') {
-        result.frame.at(terminalRow, terminalColumn) = hidden ? blank : FrameCell{mark, foreground, background};
+      if (const auto mark = machine::markAt(marks, cell, page, console.width(), row, column)) {
+        result.frame.at(terminalRow, terminalColumn) = hidden ? blank : FrameCell{mark->shape, foreground, background};
         if (layout.columnsPerCell == 2) {
           result.frame.at(terminalRow, terminalColumn + 1) = hidden ? blank : FrameCell{U' ', foreground, background};
         }

@@ -13,42 +13,27 @@
 // - A terminal too small for the page shows a short notice instead.
 // - A blinking cell in its off phase, and any cell whose foreground equals its
 //   background, shows as a blank in the background colour.
-// - With marble marks on, a marble (code 254) in a colour that has a mark,
-//   inside the marks' area of their page in 40 columns, shows that mark
-//   instead of its glyph; blinking and colours stay as they are.
+// - A cell that one of the given mark rules marks (machine/marks.h) shows
+//   the mark's shape instead of its glyph, with a blank second column at two
+//   columns a cell; blinking and colours stay as they are.
 // - At two columns a cell, a plain vertical line that is a box's left side
 //   (leftSideLine) takes the second column, so it hugs what the box encloses.
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "machine/console.h"
 #include "machine/cp437.h"
+#include "machine/marks.h"
 #include "hosts/terminal/glyphs.h"
 
 namespace quendarilo::terminal {
 
 inline constexpr int kMinimumRows = 24;
-// The marble is the small square the game draws it with.
-inline constexpr std::uint8_t kMarbleCode = machine::kSmallSquare;
-
-// Where marbles are drawn with their seat's mark: an area of one page of 40
-// columns, rows and columns counted from 1 and included.
-struct MarbleMarks {
-  bool on = false;
-  int page = 0;
-  int firstRow = 1;
-  int lastRow = machine::kRows;
-  int firstColumn = 1;
-  int lastColumn = 40;
-  bool covers(int shownPage, int width, int row, int column) const {
-    return on && shownPage == page && width == 40 && row >= firstRow && row <= lastRow && column >= firstColumn &&
-           column <= lastColumn;
-  }
-};
 
 // One terminal column: a glyph and text palette colours (foreground 0..15,
 // background 0..15 since the margin takes the border colour).
@@ -104,9 +89,10 @@ struct Composed {
 bool leftSideLine(const machine::Console& console, int page, int row, int column);
 
 // The visible page of the console on a terminal of this size, in the given
-// blink phase.
+// blink phase, with the marks of these rules (their shapes as the terminal
+// draws them: see drawableMarks).
 Composed composeFrame(const machine::Console& console, int terminalRows, int terminalColumns, bool blinkOn,
-                      const GlyphTable& glyphs, const MarbleMarks& marks = {});
+                      const GlyphTable& glyphs, std::span<const machine::MarkRule> marks = {});
 
 // The notice shown when the terminal is too small, word-wrapped to a width.
 std::vector<std::string> noticeLines(int consoleWidth, int width);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string_view>
 
-#include "machine/colours.h"
 #include "machine/cp437.h"
 
 namespace quendarilo::terminal {
@@ -56,20 +55,6 @@ using machine::kLeftHalfBlock;
 using machine::kLineHorizontal;
 using machine::kRightHalfBlock;
 
-// Shapes that differ in outline, not only in colour, and are known to every
-// player; each has the initial of its colour as a stand-in.
-struct Mark {
-  int colour;
-  char32_t shape;
-  char standIn;
-};
-constexpr std::array<Mark, 4> kMarks = {{
-    {machine::Blue, U'\u2666', 'B'},     // ♦
-    {machine::Green, U'\u2663', 'G'},    // ♣
-    {machine::Red, U'\u2665', 'R'},      // ♥
-    {machine::Magenta, U'\u2660', 'M'},  // ♠
-}};
-
 }  // namespace
 
 char asciiStandIn(std::uint8_t code) {
@@ -117,11 +102,20 @@ GlyphTable makeGlyphTable(bool unicode, const std::function<bool(char32_t)>& dra
     table.wideLeft[c] = glyph[wide.left];
     table.wideRight[c] = glyph[wide.right];
   }
-  for (const Mark& mark : kMarks) {
-    table.marks[static_cast<std::size_t>(mark.colour)] =
-        unicode && drawable(mark.shape) ? mark.shape : static_cast<char32_t>(mark.standIn);
-  }
   return table;
+}
+
+machine::MarkRules drawableMarks(machine::MarkRules rules, bool unicode,
+                                 const std::function<bool(char32_t)>& drawable) {
+  for (machine::MarkRule& rule : rules) {
+    machine::Mark& mark = rule.mark;
+    // The description comes from elsewhere: nothing in it reaches the terminal raw.
+    const bool printable = mark.standIn > ' ' && mark.standIn < '\x7f';
+    const bool control = mark.shape < U' ' || (mark.shape >= U'\x7f' && mark.shape < U'\u00a0');
+    const bool shapeDrawable = unicode && !control && drawable(mark.shape);
+    mark.shape = shapeDrawable ? mark.shape : static_cast<char32_t>(printable ? mark.standIn : '?');
+  }
+  return rules;
 }
 
 }  // namespace quendarilo::terminal

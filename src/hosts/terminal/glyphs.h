@@ -14,15 +14,15 @@
 //   half blocks fill the matching column; everything else has a blank second
 //   half.
 // - Without a Unicode terminal every code has a plain ASCII stand-in.
-// - No code ever maps to a control character.
-// - Marble marks: the seat colours (1 blue, 2 green, 4 red, 5 magenta) each
-//   have a mark of their own, a card suit (diamond, club, heart, spade), or
-//   the colour's initial (B, G, R, M) without Unicode. Other colours have none.
+// - No code ever maps to a control character, and no mark to anything but
+//   its shape or its stand-in.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <functional>
+
+#include "machine/marks.h"
 
 namespace quendarilo::terminal {
 
@@ -50,12 +50,15 @@ struct GlyphTable {
   std::array<char32_t, 256> single{};
   std::array<char32_t, 256> wideLeft{};
   std::array<char32_t, 256> wideRight{};
-  // The mark of a marble by its colour 0..15; 0 where the colour has none.
-  std::array<char32_t, 16> marks{};
 };
 
 // Unicode glyphs when `unicode`, else ASCII stand-ins. A glyph the terminal
 // cannot draw in one column (`drawable` says no) falls back to its stand-in.
 GlyphTable makeGlyphTable(bool unicode, const std::function<bool(char32_t)>& drawable);
+
+// The rules with each mark's shape as the terminal draws it: the shape when
+// `unicode` and `drawable` says yes, else its stand-in (or '?' for a stand-in
+// that is no printable ASCII character).
+machine::MarkRules drawableMarks(machine::MarkRules rules, bool unicode, const std::function<bool(char32_t)>& drawable);
 
 }  // namespace quendarilo::terminal

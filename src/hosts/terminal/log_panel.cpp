@@ -51,7 +51,8 @@ std::vector<std::string> logPanelRows(const std::deque<std::string>& lines, int 
 }
 
 Composed composeWithLog(const machine::Console& console, int terminalRows, int terminalColumns, bool blinkOn,
-                        const GlyphTable& glyphs, const MarbleMarks& marks, const std::deque<std::string>& lines) {
+                        const GlyphTable& glyphs, std::span<const machine::MarkRule> marks,
+                        const std::deque<std::string>& lines) {
   const int panel = logPanelColumns(console, terminalRows, terminalColumns);
   if (panel == 0) return composeFrame(console, terminalRows, terminalColumns, blinkOn, glyphs, marks);
 

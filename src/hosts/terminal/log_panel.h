@@ -41,6 +41,7 @@ std::vector<std::string> logPanelRows(const std::deque<std::string>& lines, int 
 // The screen as composeFrame lays it out, with the log panel beside it when
 // there is room.
 Composed composeWithLog(const machine::Console& console, int terminalRows, int terminalColumns, bool blinkOn,
-                        const GlyphTable& glyphs, const MarbleMarks& marks, const std::deque<std::string>& lines);
+                        const GlyphTable& glyphs, std::span<const machine::MarkRule> marks,
+                        const std::deque<std::string>& lines);
 
 }  // namespace quendarilo::terminal

@@ -54,6 +54,7 @@ int runOnTerminal(const std::string& programName, machine::ToneSink& tones, cons
     options.palette = settings.palette;
     options.marks = settings.marks;
     options.showLog = settings.showLog;
+    options.showMarks = settings.showMarks;
     host.emplace(options);
   } catch (const TerminalError& error) {
     std::fprintf(stderr, "%s: %s\n", programName.c_str(), error.what());

@@ -26,7 +26,9 @@ struct RunSettings {
   machine::Nanos pacingUnit{0};  // at speed 1
   int speed = 1;
   Palette palette = Palette::kExact;
-  MarbleMarks marks;
+  // What the game would have marked, and whether the player asked for it.
+  machine::MarkRules marks;
+  bool showMarks = false;
   bool showLog = false;                  // the log beside the screen
   machine::LogSink* logFile = nullptr;   // every log line kept here too
 };

@@ -49,6 +49,17 @@ std::string withoutPadding(const char* value) {
   return text;
 }
 
+// Writes all of it, however the descriptor takes it; gives up on an error
+// (the terminal has gone, which the next read finds out).
+void writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
 timespec toTimespec(Nanos duration) {
   if (duration < Nanos::zero()) duration = Nanos::zero();
   const auto seconds = duration_cast<std::chrono::seconds>(duration);
@@ -57,10 +68,18 @@ timespec toTimespec(Nanos duration) {
 
 }  // namespace
 
+bool syncBracketsFrames(const char* sync) {
+  if (!validString(sync)) return false;
+  // tiparm keeps its result in one buffer: each expansion is copied at once.
+  const std::string begin = withoutPadding(tiparm(sync, 1));
+  const std::string end = withoutPadding(tiparm(sync, 2));
+  return begin == kFrameBegin && end == kFrameEnd;
+}
+
 TerminalHost::TerminalHost(const Options& options)
     : inputFd_(fileno(options.input)),
       outputFd_(fileno(options.output)),
-      marks_(options.marks),
+      showMarks_(options.showMarks),
       decoder_(KeyDecoder::Options{}),
       showLog_(options.showLog) {
   termios shellModes{};
@@ -84,9 +103,12 @@ TerminalHost::TerminalHost(const Options& options)
 
   palette_ = options.palette;
   startColours(options.palette);
+  synchronized_ = syncBracketsFrames(tigetstr("Sync"));
   // Without colours every marble would look like an empty hole.
-  if (depth_ == ColourDepth::kNone) marks_.on = true;
-  glyphs_ = makeGlyphTable(options.unicode, [](char32_t glyph) { return wcwidth(static_cast<wchar_t>(glyph)) == 1; });
+  if (depth_ == ColourDepth::kNone) showMarks_ = true;
+  const auto drawable = [](char32_t glyph) { return wcwidth(static_cast<wchar_t>(glyph)) == 1; };
+  glyphs_ = makeGlyphTable(options.unicode, drawable);
+  marks_ = drawableMarks(options.marks, options.unicode, drawable);
 
   KeyDecoder::Options decoding;
   decoding.escapeDelay = milliseconds(get_escdelay());
@@ -97,8 +119,10 @@ TerminalHost::TerminalHost(const Options& options)
   if (haveShellModes) {
     // The cursor is shown again after leaving the program's screen: some
     // terminals restore the visibility saved with the cursor (DECSC) there.
-    const std::string leave = withoutPadding(tigetstr("sgr0")) + withoutPadding(tigetstr("rmkx")) +
-                              withoutPadding(tigetstr("rmcup")) + withoutPadding(tigetstr("cnorm")) + "\r\n";
+    // A crash in the middle of a frame must not leave the terminal holding it back.
+    const std::string leave = std::string(synchronized_ ? kFrameEnd : "") + withoutPadding(tigetstr("sgr0")) +
+                              withoutPadding(tigetstr("rmkx")) + withoutPadding(tigetstr("rmcup")) +
+                              withoutPadding(tigetstr("cnorm")) + "\r\n";
     terminal::armCrashRestore(outputFd_, shellModes, leave);
   }
 }
@@ -271,8 +295,10 @@ void TerminalHost::present(const machine::Console& console) {
                          (!shownCursorVisible_ ||
                           (console.cursorRow() == shownCursorRow_ && console.cursorColumn() == shownCursorColumn_));
   if (unchanged) return;
-  draw(showLog_ ? composeWithLog(console, rows_, columns_, phase, glyphs_, marks_, logLines_)
-                : composeFrame(console, rows_, columns_, phase, glyphs_, marks_));
+  const std::span<const machine::MarkRule> marks =
+      showMarks_ ? std::span<const machine::MarkRule>(marks_) : std::span<const machine::MarkRule>();
+  draw(showLog_ ? composeWithLog(console, rows_, columns_, phase, glyphs_, marks, logLines_)
+                : composeFrame(console, rows_, columns_, phase, glyphs_, marks));
   shownLogChanges_ = logChanges_;
   shownPhase_ = phase;
   shownChanges_ = console.changes();
@@ -318,7 +344,13 @@ void TerminalHost::writeRun(const Frame& frame, const Run& run) {
 
 void TerminalHost::draw(const Composed& composed) {
   if (repaint_) shown_ = Frame{};
-  for (const Run& run : diffFrames(shown_, composed.frame)) writeRun(composed.frame, run);
+  const std::vector<Run> runs = diffFrames(shown_, composed.frame);
+  // A frame that changes no cell and shows no cursor sends nothing to bracket.
+  const bool sends = !runs.empty() || composed.cursor || cursorShown_;
+  // curses has sent everything of the frame before (each update and each
+  // cursor switch ends by flushing), so the bracket holds this frame whole.
+  if (synchronized_ && sends) writeAll(outputFd_, kFrameBegin);
+  for (const Run& run : runs) writeRun(composed.frame, run);
   if (composed.cursor) {
     leaveok(stdscr, FALSE);
     wmove(stdscr, composed.cursor->first, composed.cursor->second);
@@ -331,6 +363,7 @@ void TerminalHost::draw(const Composed& composed) {
   }
   wnoutrefresh(stdscr);
   doupdate();
+  if (synchronized_ && sends) writeAll(outputFd_, kFrameEnd);
   shown_ = composed.frame;
   blinks_ = composed.blinks;
   repaint_ = false;

@@ -4,6 +4,10 @@
 // Rules:
 // - Output happens only in present(), and only for cells that changed since
 //   the last frame shown (one doupdate a frame). A resize repaints all.
+// - On a terminal whose description says it draws frames whole (the Sync
+//   capability giving synchronized output, DEC private mode 2026), each
+//   frame's output is bracketed by that mode's set and reset, so it is never
+//   seen half drawn. Any other terminal gets not a byte of it.
 // - Blinking is drawn here, about two blinks a second from the monotonic
 //   clock; a wait wakes at each phase change only while something blinks, so
 //   an idle game sleeps.
@@ -13,8 +17,9 @@
 //   stray Ctrl-S never freezes the screen; the bytes are no keys of the game.
 // - close() (or the destructor) gives the terminal back as it was found,
 //   flow control included.
-// - Marble marks are drawn where the options ask for them, and wherever the
-//   terminal has no colours at all.
+// - The marks described in the options are drawn when the options ask for
+//   them, and always on a terminal without colours, where they are what
+//   tells the seats' marbles apart.
 // - With the log shown, the game's latest log lines stand beside the screen
 //   where the terminal has room (log_panel.h); a new line is drawn at the
 //   next present.
@@ -28,6 +33,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "machine/host.h"
 #include "machine/real_clock.h"
@@ -52,6 +58,14 @@ std::optional<std::string> terminalProblem(int inputFd, int outputFd, const char
 // Whether the locale's character set is UTF-8 (call setlocale first).
 bool localeIsUtf8();
 
+// The set and reset of synchronized output, which bracket a frame.
+inline constexpr std::string_view kFrameBegin = "\x1b[?2026h";
+inline constexpr std::string_view kFrameEnd = "\x1b[?2026l";
+// Whether a terminal description's Sync capability (nullptr when absent, or
+// curses' "not a string" mark) starts and ends a frame with kFrameBegin and
+// kFrameEnd, given 1 and 2 as it is meant to be. Reads the string only.
+bool syncBracketsFrames(const char* sync);
+
 // Half a blink: the time a blinking cell stays shown, and then hidden.
 inline constexpr Nanos kBlinkHalfPeriod = std::chrono::milliseconds(250);
 constexpr bool blinkOn(Nanos time) { return (time / kBlinkHalfPeriod) % 2 == 0; }
@@ -67,7 +81,8 @@ class TerminalHost final : public machine::Display,
     std::string term;
     bool unicode = true;
     Palette palette = Palette::kExact;
-    MarbleMarks marks;
+    machine::MarkRules marks;
+    bool showMarks = false;
     bool showLog = false;
   };
 
@@ -109,7 +124,9 @@ class TerminalHost final : public machine::Display,
   int columns_ = 0;
   ColourDepth depth_ = ColourDepth::kNone;
   Palette palette_ = Palette::kExact;
-  MarbleMarks marks_;
+  bool synchronized_ = false;  // frames bracketed by kFrameBegin and kFrameEnd
+  machine::MarkRules marks_;   // as drawn here
+  bool showMarks_ = false;
   std::optional<ColourPairs> pairs_;
   GlyphTable glyphs_;
   KeyDecoder decoder_;

@@ -1,6 +1,7 @@
 // Marble marks on the board as the terminal shows it: the game's own board,
-// composed for a terminal with the marks on, compared whole with a golden
-// screen, and the rules of the marks one by one.
+// composed for a terminal with the game's own marks (the description the
+// program passes to the terminal), compared whole with a golden screen, and
+// the rules of the marks one by one.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,6 +12,7 @@
 
 #include "machine/cp437.h"
 #include "hosts/terminal/frame.h"
+#include "state/marble_marks.h"
 #include "support/games_support.h"
 
 namespace quendarilo::terminal {
@@ -18,16 +20,11 @@ namespace {
 
 using testing::BoardFixture;
 
-const MarbleMarks kBoardMarks{.on = true,
-                              .page = boardPage,
-                              .firstRow = kBoardFieldFirst,
-                              .lastRow = kBoardFieldLast,
-                              .firstColumn = kBoardFieldFirst,
-                              .lastColumn = kBoardFieldLast};
+bool anyGlyphDrawable(char32_t) { return true; }
 
-GlyphTable glyphTable(bool unicode) {
-  return makeGlyphTable(unicode, [](char32_t) { return true; });
-}
+GlyphTable glyphTable(bool unicode) { return makeGlyphTable(unicode, anyGlyphDrawable); }
+
+machine::MarkRules boardMarks(bool unicode) { return drawableMarks(marbleMarks(), unicode, anyGlyphDrawable); }
 
 // A frame of one column a cell as text rows, a blank line, then the
 // foreground colour of every cell as one hex digit.
@@ -79,7 +76,7 @@ struct MarkedBoard : BoardFixture {
 
 TEST(MarbleMarks, TheBoardWithMarksMatchesItsGolden) {
   MarkedBoard board;
-  const Composed composed = composeFrame(board.console(), 25, 40, true, glyphTable(true), kBoardMarks);
+  const Composed composed = composeFrame(board.console(), 25, 40, true, glyphTable(true), boardMarks(true));
   const std::filesystem::path golden = std::filesystem::path(QUENDARILO_TEST_DATA) / "golden" / "board_marks.txt";
   const std::string actual = screenText(composed.frame);
   std::filesystem::path actualPath = golden;
@@ -96,8 +93,9 @@ TEST(MarbleMarks, EverySeatHasItsOwnMarkAndEverythingElseStays) {
     SCOPED_TRACE(unicode ? "unicode" : "ascii");
     MarkedBoard board;
     const GlyphTable glyphs = glyphTable(unicode);
+    const machine::MarkRules rules = boardMarks(unicode);
     const Frame plain = composeFrame(board.console(), 25, 40, true, glyphs).frame;
-    const Frame marked = composeFrame(board.console(), 25, 40, true, glyphs, kBoardMarks).frame;
+    const Frame marked = composeFrame(board.console(), 25, 40, true, glyphs, rules).frame;
     const GameState& s = board.game.state;
 
     std::set<char32_t> marks;
@@ -133,7 +131,7 @@ TEST(MarbleMarks, EverySeatHasItsOwnMarkAndEverythingElseStays) {
     // The offered marble blinks with its mark.
     const int blinking = s.marblePos[3][2];
     EXPECT_EQ(board.shown(marked, blinking), board.shown(marked, s.marblePos[3][1]));
-    const Frame off = composeFrame(board.console(), 25, 40, false, glyphs, kBoardMarks).frame;
+    const Frame off = composeFrame(board.console(), 25, 40, false, glyphs, rules).frame;
     EXPECT_EQ(board.shown(off, blinking), U' ');
     EXPECT_EQ(board.shown(off, s.marblePos[3][1]), board.shown(marked, s.marblePos[3][1]));
   }
@@ -148,24 +146,42 @@ TEST(MarbleMarks, OnlyOnTheBoardFieldOfTheBoardPage) {
   machine.setColor(1, 0);
   machine.printText(marble);
   const GlyphTable glyphs = glyphTable(true);
-  const Frame frame = composeFrame(board.console(), 25, 80, true, glyphs, kBoardMarks).frame;
+  const machine::MarkRules marks = boardMarks(true);
+  const Frame frame = composeFrame(board.console(), 25, 80, true, glyphs, marks).frame;
   EXPECT_EQ(frame.at(20, 8).glyph, U'\u25A0');
   // Two columns a cell: the mark, then a blank.
   const auto& place = board.game.state.cellScreen[5];
-  EXPECT_EQ(frame.at(place.row - 1, 2 * (place.column - 1)).glyph, glyphs.marks[1]);
+  EXPECT_EQ(frame.at(place.row - 1, 2 * (place.column - 1)).glyph, U'\u2666');
   EXPECT_EQ(frame.at(place.row - 1, 2 * (place.column - 1) + 1).glyph, U' ');
 
   // Another page, or the board page in 80 columns, shows no marks.
   machine.selectPages(setupPage, setupPage);
   machine.locate(5, 5);
   machine.printText(marble);
-  EXPECT_EQ(composeFrame(board.console(), 25, 40, true, glyphs, kBoardMarks).frame.at(4, 4).glyph, U'\u25A0');
+  EXPECT_EQ(composeFrame(board.console(), 25, 40, true, glyphs, marks).frame.at(4, 4).glyph, U'\u25A0');
   machine.setTextWidth(80);
   machine.selectPages(boardPage, boardPage);
   machine.locate(5, 5);
   machine.setColor(1, 0);
   machine.printText(marble);
-  EXPECT_EQ(composeFrame(board.console(), 25, 80, true, glyphs, kBoardMarks).frame.at(4, 4).glyph, U'\u25A0');
+  EXPECT_EQ(composeFrame(board.console(), 25, 80, true, glyphs, marks).frame.at(4, 4).glyph, U'\u25A0');
+}
+
+TEST(MarbleMarks, TheTerminalDrawsAShapeItCanAndAPrintableStandInElse) {
+  const auto rule = [](char32_t shape, char standIn) {
+    return machine::MarkRule{.code = 254, .colour = 1, .area = {}, .mark = {shape, standIn}};
+  };
+  const machine::MarkRules rules = {rule(U'\u2666', 'B'), rule(U'\u2663', 'G'), rule(U'\x1b', 'E'),
+                                    rule(U'\u009b', 'C'), rule(U'\u2665', '\x1b'), rule(U'#', '\0')};
+  const auto shapes = [](const machine::MarkRules& drawn) {
+    std::u32string text;
+    for (const machine::MarkRule& r : drawn) text += r.mark.shape;
+    return text;
+  };
+  // The club cannot be drawn in one column here; control characters never reach the terminal.
+  const auto noClub = [](char32_t glyph) { return glyph != U'\u2663'; };
+  EXPECT_EQ(shapes(drawableMarks(rules, true, noClub)), U"\u2666GEC\u2665#");
+  EXPECT_EQ(shapes(drawableMarks(rules, false, anyGlyphDrawable)), U"BGEC??");
 }
 
 }  // namespace
