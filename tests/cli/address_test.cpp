@@ -54,7 +54,7 @@ TEST(Address, ABadParameterIsRefusedByNameWithTheValuesItTakes) {
       {{{"computer", "7"}}, "The address parameter computer takes a number of players from 0 to 4, not '7'."},
       {{{"computer", "-1"}}, "The address parameter computer takes a number of players from 0 to 4, not '-1'."},
       {{{"level", "medium"}}, "The address parameter level takes easy or hard, not 'medium'."},
-      {{{"palette", "--neon"}}, "The address parameter palette takes exact or terminal, not '--neon'."},
+      {{{"palette", "--neon"}}, "The address parameter palette takes exact, readable or terminal, not '--neon'."},
       {{{"marks", "yes"}}, "The address parameter marks takes 0 or 1, not 'yes'."},
       {{{"level", "easy"}}, "The address parameter level sets how the computer plays and needs computer."},
       {{{"computer", "2"}, {"level", "easy"}, {"computer", "0"}},
