@@ -28,6 +28,7 @@
 #include <utility>
 
 #include "machine/colours.h"
+#include "machine/palette_rgb.h"
 
 namespace quendarilo::terminal {
 
@@ -42,27 +43,18 @@ ColourDepth colourDepth(int colours, bool directRgb);
 // sixteen colour numbers whatever else it has.
 ColourDepth paletteDepth(ColourDepth depth, Palette palette);
 
-struct Rgb {
-  std::uint8_t red = 0;
-  std::uint8_t green = 0;
-  std::uint8_t blue = 0;
-  friend bool operator==(const Rgb&, const Rgb&) = default;
-};
+using machine::contrastOnBlack;
+using machine::kReadableContrast;
+using machine::paletteRgb;
+using machine::Rgb;
+using machine::textPaletteRgb;
 
-Rgb textPaletteRgb(int textColour);
-// A text colour in one of the palettes with colours of their own (exact or
-// readable); the terminal's theme has none and gives the exact ones.
-Rgb paletteRgb(int textColour, Palette palette);
 // The entry of the 256-colour table (16..255) nearest to a colour.
 int nearestIndexed256(Rgb colour);
 // The same among the entries whose contrast on black is at least `least`.
 int nearestIndexed256(Rgb colour, double leastContrastOnBlack);
 // The RGB value of an entry 16..255 of the 256-colour table.
 Rgb indexed256Rgb(int index);
-// WCAG contrast ratio of a colour on black: 1 to 21.
-double contrastOnBlack(Rgb colour);
-inline constexpr double kReadableContrast = 4.5;
-
 struct TerminalColour {
   int number = 0;
   bool bold = false;
