@@ -8,6 +8,8 @@ quendarilo_packages() {
   if [[ "${1:-}" == test ]]; then
     # file: the package generator reads the binary with it to find its libraries.
     packages+=(libgtest-dev libgmock-dev libvterm-dev libbenchmark-dev clang libclang-rt-dev alsa-utils dpkg-dev file)
+    # unifont: the font the browser page's glyph file is checked against.
+    packages+=(unifont)
   fi
   printf '%s\n' "${packages[@]}"
 }
