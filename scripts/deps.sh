@@ -8,8 +8,13 @@ quendarilo_packages() {
   if [[ "${1:-}" == test ]]; then
     # file: the package generator reads the binary with it to find its libraries.
     packages+=(libgtest-dev libgmock-dev libvterm-dev libbenchmark-dev clang libclang-rt-dev alsa-utils dpkg-dev file)
-    # unifont: the font the browser page's glyph file is checked against.
-    packages+=(unifont)
+    # The browser page: emscripten builds it, chromium runs its tests (driven
+    # from node by the npm packages of tests/browser), unifont is the font its
+    # glyph file is checked against. A node from elsewhere (with its own npm)
+    # is kept: Debian's npm package would conflict with it.
+    packages+=(emscripten chromium unifont)
+    command -v node >/dev/null || packages+=(nodejs)
+    command -v npm >/dev/null || packages+=(npm)
   fi
   printf '%s\n' "${packages[@]}"
 }
