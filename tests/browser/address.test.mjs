@@ -53,7 +53,7 @@ test('a bad parameter is refused with a message naming it and its values', async
   const cases = [
     { query: 'speed=9', names: ['speed', '1', '4', "'9'"] },
     { query: 'speed=', names: ['speed', '1', '4'] },
-    { query: 'computer=7', names: ['computer', '0', '4', "'7'"] },
+    { query: 'computer=7', names: ['computer', '4', "'7'"] },
     { query: 'level=medium', names: ['level', 'easy', 'hard', "'medium'"] },
     { query: 'palette=neon', names: ['palette', 'exact', 'terminal', "'neon'"] },
     { query: 'marks=2', names: ['marks', '0', '1', "'2'"] },

@@ -64,7 +64,7 @@ test('the menu keys show their pages and hand the board back as it was', { timeo
   await game.press('F7');
   assertGolden(await game.waitFor(isGolden('instructions_1'), 'the first instruction page'), 'instructions_1');
   await game.press(' ');
-  await game.waitFor((s) => s.rowHas(3, '{ INSTRUCTIONS }') && !s.rowHas(5, 'SUMMARY'), 'the second instruction page');
+  await game.waitFor((s) => s.rowHas(4, 'RULES :') && s.rowHas(25, '<< Press any key >>'), 'the second instruction page');
   await game.press('Escape');
   assertBoardAsGolden(await game.waitFor(boardReady, 'the board after the instructions'), first);
 
