@@ -4,6 +4,11 @@
 set -euo pipefail
 
 quendarilo_packages() {
+  if [[ "${1:-}" == web ]]; then
+    # The browser build: emscripten compiles the game, python3 serves the page.
+    printf '%s\n' cmake make emscripten python3
+    return
+  fi
   local packages=(g++ cmake make pkg-config libncurses-dev libasound2-dev)
   if [[ "${1:-}" == test ]]; then
     # file: the package generator reads the binary with it to find its libraries.

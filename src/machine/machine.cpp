@@ -440,7 +440,8 @@ void Machine::advanceRandomWithTime() {
 
 void Machine::seedRandom(double seed) {
   randomClock_ = hosts_.time.now();
-  randomState_ = std::bit_cast<std::uint64_t>(seed) ^ 0x853c49e6748fea9bULL;
+  // The builtin rather than std::bit_cast: the browser build's library lacks it.
+  randomState_ = __builtin_bit_cast(std::uint64_t, seed) ^ 0x853c49e6748fea9bULL;
   nextGenerated();  // mixes the seed in; scripted values stay queued
 }
 

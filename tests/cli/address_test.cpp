@@ -1,0 +1,76 @@
+// The options as a web address's parameters: what each address asks for, and
+// the one line that refuses a bad one in the address's words.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cli/address.h"
+
+namespace quendarilo::cli {
+namespace {
+
+using Action = Command::Action;
+using machine::Palette;
+
+struct Asked {
+  AddressParameters parameters;
+  int computers = 0;
+  Level level = Level::Hard;
+  bool marks = false;
+  Palette palette = Palette::kExact;
+  int speed = 1;
+};
+
+TEST(Address, EachAddressAsksForWhatItSays) {
+  const std::vector<Asked> cases = {
+      {{}},
+      {{{"computer", "1"}, {"level", "easy"}, {"marks", "1"}, {"palette", "terminal"}, {"speed", "2"}},
+       1, Level::Easy, true, Palette::kTerminal, 2},
+      {{{"computer", "0"}}},
+      {{{"marks", "0"}, {"speed", "4"}}, 0, Level::Hard, false, Palette::kExact, 4},
+      // The last of one name wins, as on the command line; 0 takes back an earlier choice.
+      {{{"computer", "3"}, {"computer", "0"}}},
+      {{{"computer", "0"}, {"computer", "4"}}, 4},
+      {{{"marks", "1"}, {"marks", "0"}}},
+      {{{"speed", "3"}, {"speed", "1"}}},
+  };
+  for (const Asked& asked : cases) {
+    const Command command = parseAddress(asked.parameters);
+    SCOPED_TRACE(testing::PrintToString(asked.parameters));
+    ASSERT_EQ(command.action, Action::Play) << command.refusal;
+    EXPECT_EQ(command.settings.game.computerPlayers, asked.computers);
+    EXPECT_EQ(command.settings.game.level, asked.level);
+    EXPECT_EQ(command.settings.marks, asked.marks);
+    EXPECT_EQ(command.settings.palette, asked.palette);
+    EXPECT_EQ(command.settings.speed, asked.speed);
+  }
+}
+
+TEST(Address, ABadParameterIsRefusedByNameWithTheValuesItTakes) {
+  const std::vector<std::pair<AddressParameters, std::string>> cases = {
+      {{{"speed", "9"}}, "The address parameter speed takes a number from 1 to 4, not '9'."},
+      {{{"speed", ""}}, "The address parameter speed takes a number from 1 to 4, not ''."},
+      {{{"computer", "7"}}, "The address parameter computer takes a number of players from 0 to 4, not '7'."},
+      {{{"computer", "-1"}}, "The address parameter computer takes a number of players from 0 to 4, not '-1'."},
+      {{{"level", "medium"}}, "The address parameter level takes easy or hard, not 'medium'."},
+      {{{"palette", "--neon"}}, "The address parameter palette takes exact or terminal, not '--neon'."},
+      {{{"marks", "yes"}}, "The address parameter marks takes 0 or 1, not 'yes'."},
+      {{{"level", "easy"}}, "The address parameter level sets how the computer plays and needs computer."},
+      {{{"computer", "2"}, {"level", "easy"}, {"computer", "0"}},
+       "The address parameter level sets how the computer plays and needs computer."},
+      {{{"colour", "blue"}}, "The address parameter 'colour' is not one of computer, level, marks, palette and speed."},
+      // What the address holds is shown, never obeyed: control bytes and
+      // anything past ASCII are written out.
+      {{{"speed", "\x1b[2J\xc3\xa9"}}, "The address parameter speed takes a number from 1 to 4, not '\\x1B[2J\\xC3\\xA9'."},
+      {{{"help", ""}}, "The address parameter 'help' is not one of computer, level, marks, palette and speed."},
+  };
+  for (const auto& [parameters, refusal] : cases) {
+    const Command command = parseAddress(parameters);
+    EXPECT_EQ(command.action, Action::Refuse) << testing::PrintToString(parameters);
+    EXPECT_EQ(command.refusal, refusal);
+  }
+}
+
+}  // namespace
+}  // namespace quendarilo::cli
