@@ -105,7 +105,8 @@
     }
     glyphMask = mask;
     tinted.clear();
-    scheduleDraw(true);
+    redrawAll = true;
+    draw();
   }
 
   function glyphsIn(colour) {
@@ -130,7 +131,6 @@
   // What the game handed over last, and what the canvas shows.
   let pending = null;  // {cells, width, border, cursorRow, cursorColumn}
   let shown = null;
-  let drawScheduled = false;
   let redrawAll = true;
   let blinking = [];  // indices of blinking cells
   let blinkPhase = true;
@@ -142,13 +142,6 @@
   context.imageSmoothingEnabled = false;
   context.fillStyle = '#000';
   context.fillRect(0, 0, canvas.width, canvas.height);
-
-  function scheduleDraw(all) {
-    if (all) redrawAll = true;
-    if (drawScheduled) return;
-    drawScheduled = true;
-    requestAnimationFrame(draw);
-  }
 
   function drawCell(screen, index, phase) {
     const width = screen.width;
@@ -185,10 +178,11 @@
   }
 
   function draw() {
-    drawScheduled = false;
     if (!pending || !glyphMask) return;
     const next = pending;
     const all = redrawAll || !shown || shown.width !== next.width;
+    // Cells that start blinking join the phase of the clock.
+    if (!blinkTimer) blinkPhase = Math.floor(performance.now() / BLINK_HALF_PERIOD_MS) % 2 === 0;
     const phase = blinkPhase;
     if (all || shown.border !== next.border) drawBorder(next.border);
     const count = next.width * ROWS;
@@ -233,7 +227,6 @@
     if (blinking.length === 0) {
       if (blinkTimer) clearTimeout(blinkTimer);
       blinkTimer = 0;
-      blinkPhase = true;
       return;
     }
     if (blinkTimer) return;
@@ -302,9 +295,15 @@
   }
 
   document.addEventListener('keydown', (event) => {
-    if (exposed.state !== 'playing' || event.ctrlKey || event.metaKey) return;
+    if (exposed.state !== 'playing') return;
+    // AltGr (Ctrl+Alt on some systems) types the letters of many keyboards;
+    // other Ctrl and Meta keys stay the browser's.
+    const altGraph = event.getModifierState('AltGraph');
+    if ((event.ctrlKey || event.metaKey) && !altGraph) return;
+    // The terminal drops Shift+Tab's sequence; here it moves the focus as usual.
+    if (event.key === 'Tab' && event.shiftKey) return;
     let name = event.key;
-    if (event.altKey) {
+    if (event.altKey && !altGraph) {
       // Alt+1 .. Alt+0 are F1 .. F10, as on the terminal.
       const digit = /^Digit([0-9])$/.exec(event.code);
       if (!digit) return;
@@ -534,6 +533,7 @@
     setup(terminalPalette, glyphTable) {
       palette = terminalPalette ? THEME : EXACT;
       tinted.clear();
+      redrawAll = true;
       if (!unicodeOf) {
         unicodeOf = Array.from(glyphTable);
         unicodeOf.forEach((point, code) => {
@@ -541,14 +541,12 @@
         });
         buildGlyphs();
       }
-      scheduleDraw(true);
     },
     present(cells, width, border, cursorRow, cursorColumn) {
       pending = { cells, width, border, cursorRow, cursorColumn };
       // Drawn at once, so a key's answer is on the canvas when the browser
       // next paints; the game hands over a page only when it changed.
-      if (drawScheduled || !glyphMask) scheduleDraw(false);
-      else draw();
+      draw();
     },
     nextKey() {
       return keyQueue.length > 0 ? keyQueue.shift() : -1;
@@ -598,9 +596,14 @@
 
   window.Module = {
     page,
-    onAbort: (what) => page.failed(String(what)),
+    onAbort: (what) => page.failed(`${what}; reload the page to try again`),
     printErr: () => {},
   };
+
+  const program = document.createElement('script');
+  program.src = 'quendarilo.js';
+  program.onerror = () => page.failed('the game could not be loaded; reload the page to try again');
+  document.body.appendChild(program);
 
   fitScreen();
   if ('serviceWorker' in navigator && window.location.protocol.startsWith('http')) {

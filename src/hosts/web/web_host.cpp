@@ -2,12 +2,13 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include "machine/cp437.h"
 
-// The page's side of each call lives in the page's script (web/quendarilo.js),
+// The page's side of each call lives in the page's script (web/page.js),
 // as Module.page; these are only the crossings.
 
 // clang-format off
