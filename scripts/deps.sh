@@ -14,6 +14,13 @@ quendarilo_packages() {
     # file: the package generator reads the binary with it to find its libraries.
     # ncurses-bin: tic, which compiles a terminal description for an end-to-end test.
     packages+=(libgtest-dev libgmock-dev libvterm-dev ncurses-bin libbenchmark-dev clang libclang-rt-dev alsa-utils dpkg-dev file)
+    # The browser page: emscripten builds it, chromium runs its tests (driven
+    # from node by the npm packages of tests/browser), unifont is the font its
+    # glyph file is checked against. A node from elsewhere (with its own npm)
+    # is kept: Debian's npm package would conflict with it.
+    packages+=(emscripten chromium unifont)
+    command -v node >/dev/null || packages+=(nodejs)
+    command -v npm >/dev/null || packages+=(npm)
   fi
   printf '%s\n' "${packages[@]}"
 }
