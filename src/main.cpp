@@ -61,11 +61,14 @@ int main(int argc, char** argv) {
                .lastRow = quendarilo::kBoardFieldLast,
                .firstColumn = quendarilo::kBoardFieldFirst,
                .lastColumn = quendarilo::kBoardFieldLast};
-  return quendarilo::terminal::runOnTerminal(kProgram, *speaker, run,
-                                             [&options, seed](quendarilo::machine::Machine& machine) {
-                                               quendarilo::Game game(machine, options);
-                                               std::optional<quendarilo::computer::Autopilot> autopilot;
-                                               if (options.computerPlayers > 0) autopilot.emplace(game, seed);
-                                               game.setupGame();
-                                             });
+  const quendarilo::terminal::RunEnd end =
+      quendarilo::terminal::runOnTerminal(kProgram, *speaker, run, [&options, seed](quendarilo::machine::Machine& machine) {
+        quendarilo::Game game(machine, options);
+        std::optional<quendarilo::computer::Autopilot> autopilot;
+        if (options.computerPlayers > 0) autopilot.emplace(game, seed);
+        game.setupGame();
+      });
+  // The terminal is the shell's again: closing lines go here, before a stop
+  // signal ends the process.
+  return quendarilo::terminal::finishRun(end);
 }

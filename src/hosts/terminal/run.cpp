@@ -23,7 +23,12 @@ bool terminalUsable(const std::string& programName) {
   return true;
 }
 
-int runOnTerminal(const std::string& programName, machine::ToneSink& tones, const RunSettings& settings,
+int finishRun(const RunEnd& end) {
+  if (end.signal != 0) endBySignal(end.signal);
+  return end.status;
+}
+
+RunEnd runOnTerminal(const std::string& programName, machine::ToneSink& tones, const RunSettings& settings,
                   const std::function<void(machine::Machine&)>& program) {
   // Before ncurses starts, so it leaves these signals to us.
   installSignalHandlers();
@@ -38,29 +43,29 @@ int runOnTerminal(const std::string& programName, machine::ToneSink& tones, cons
     host.emplace(options);
   } catch (const TerminalError& error) {
     std::fprintf(stderr, "%s: %s\n", programName.c_str(), error.what());
-    return kExitUsage;
+    return RunEnd{kExitUsage};
   }
 
-  int status = 0;
+  RunEnd end;
   std::string message;
   try {
     machine::Machine machine(machine::Hosts{*host, *host, *host, tones}, settings.pacingUnit, settings.speed);
     program(machine);
   } catch (const machine::ProgramEnd&) {
-    status = 0;
+    end = RunEnd{};
   } catch (const Interrupted& interrupted) {
-    status = interrupted.exitStatus();
+    end.signal = interrupted.signal;
   } catch (const std::exception& error) {
-    status = kExitError;
+    end.status = kExitError;
     message = error.what();
   } catch (...) {
-    status = kExitError;
+    end.status = kExitError;
     message = "stopped by an unexpected exception";
   }
   tones.stop();
   host->close();
   if (!message.empty()) std::fprintf(stderr, "%s: %s\n", programName.c_str(), message.c_str());
-  return status;
+  return end;
 }
 
 }  // namespace quendarilo::terminal

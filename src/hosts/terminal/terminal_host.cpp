@@ -178,12 +178,36 @@ Nanos TerminalHost::now() { return clock_.now(); }
 
 int TerminalHost::secondsOfDay() { return clock_.secondsOfDay(); }
 
-void TerminalHost::checkStop() const {
+void TerminalHost::checkSignals() {
   if (const int signal = pendingStopSignal(); signal != 0) throw Interrupted{signal};
+  if (takeSuspend()) suspend();
+}
+
+void TerminalHost::suspend() {
+  if (screen_ == nullptr || !shellCouldContinue()) return;
+  set_term(screen_);
+  // Given back as close() does, with the screen kept for the return.
+  endwin();
+  const std::string showCursor = withoutPadding(tigetstr("cnorm"));
+  if (!showCursor.empty()) [[maybe_unused]]
+    const auto written = write(outputFd_, showCursor.data(), showCursor.size());
+  raise(SIGSTOP);
+  // Continued. Stops asked for while stopping were this same stop; a stop
+  // signal that came meanwhile ends the game without drawing it again.
+  takeSuspend();
+  if (pendingStopSignal() != 0) return;
+  // The next update puts the program's modes and screen back; the terminal
+  // may have changed size and has shown other things meanwhile.
+  checkSize_ = true;
+  clearok(curscr, TRUE);
+  repaint_ = true;
+  if (console_ != nullptr) present(*console_);
 }
 
 void TerminalHost::applyResize() {
-  if (!takeResize() || screen_ == nullptr) return;
+  const bool resized = takeResize();
+  if ((!resized && !checkSize_) || screen_ == nullptr) return;
+  checkSize_ = false;
   winsize size{};
   if (ioctl(outputFd_, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return;
   resizeterm(size.ws_row, size.ws_col);
@@ -221,7 +245,7 @@ bool TerminalHost::keyWaiting(Nanos time) {
 }
 
 std::optional<Key> TerminalHost::nextKey() {
-  checkStop();
+  checkSignals();
   applyResize();
   readInput(Nanos::zero());
   if (!keyWaiting(now())) return std::nullopt;
@@ -232,7 +256,7 @@ std::optional<Key> TerminalHost::nextKey() {
 
 void TerminalHost::waitUntil(Nanos deadline) {
   for (;;) {
-    checkStop();
+    checkSignals();
     // Cheap when nothing changed; shows blink phases and resizes while the game sleeps.
     if (console_ != nullptr) present(*console_);
     const Nanos time = now();
@@ -246,7 +270,7 @@ void TerminalHost::waitUntil(Nanos deadline) {
 
 void TerminalHost::holdUntil(Nanos deadline) {
   for (;;) {
-    checkStop();
+    checkSignals();
     const Nanos time = now();
     if (time >= deadline) return;
     // Only the signal pipe is watched: typed keys stay in the terminal until

@@ -9,6 +9,11 @@
 //   an idle game sleeps.
 // - The cursor shows only while the console asks for it (a line is typed).
 // - waitUntil and nextKey throw Interrupted once a stop signal came.
+// - A terminal stop (Ctrl-Z, SIGTSTP) is acted on at the same safe points:
+//   the terminal is given back, the process stops, and once continued the
+//   whole screen is drawn again. Where no shell could continue the game (its
+//   process group orphaned, as when it is the session's leader) the stop is
+//   ignored and the game plays on, as the kernel itself would.
 // - Output flow control (Ctrl-S, Ctrl-Q) is off while the host runs, so a
 //   stray Ctrl-S never freezes the screen; the bytes are no keys of the game.
 // - close() (or the destructor) gives the terminal back as it was found,
@@ -81,7 +86,10 @@ class TerminalHost final : public machine::Display, public machine::KeySource, p
   void startColours(Palette palette);
   void stopFlowControl();
   void loadKeySequences(KeyDecoder::Options& options) const;
-  void checkStop() const;
+  // Acts on the signals recorded since the last safe point: throws on a
+  // stop signal, suspends on a terminal stop.
+  void checkSignals();
+  void suspend();
   void applyResize();
   // Reads what the keyboard sent; waits up to `timeout` for it (zero: never;
   // Nanos::max(): until input or a signal).
@@ -107,6 +115,7 @@ class TerminalHost final : public machine::Display, public machine::KeySource, p
   const machine::Console* console_ = nullptr;
   Frame shown_;
   bool repaint_ = true;
+  bool checkSize_ = false;  // the size may have changed unseen (while stopped)
   bool blinks_ = false;
   bool shownPhase_ = true;
   std::uint64_t shownChanges_ = 0;
