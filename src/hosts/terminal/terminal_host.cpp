@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <thread>
 #include <vector>
 
 namespace quendarilo::terminal {
@@ -29,6 +30,9 @@ using std::chrono::duration_cast;
 using std::chrono::milliseconds;
 
 constexpr int kDefaultEscapeDelayMs = 25;
+// How long the terminal is given to read the bytes that leave the program's
+// screen while keys are still arriving.
+constexpr Nanos kHandOverPause = milliseconds(50);
 
 bool validString(const char* value) { return value != nullptr && value != reinterpret_cast<const char*>(-1); }
 
@@ -62,8 +66,7 @@ TerminalHost::TerminalHost(const Options& options)
       outputFd_(fileno(options.output)),
       marks_(options.marks),
       decoder_(KeyDecoder::Options{}) {
-  termios shellModes{};
-  const bool haveShellModes = tcgetattr(outputFd_, &shellModes) == 0;
+  haveShellModes_ = tcgetattr(outputFd_, &shellModes_) == 0;
 
   screen_ = newterm(options.term.c_str(), options.output, options.input);
   if (screen_ == nullptr) throw TerminalError("cannot start the terminal '" + options.term + "'");
@@ -79,7 +82,7 @@ TerminalHost::TerminalHost(const Options& options)
   leaveok(stdscr, TRUE);
   curs_set(0);
   getmaxyx(stdscr, rows_, columns_);
-  stopFlowControl();
+  setKeyModes();
 
   startColours(options.palette);
   // Without colours every marble would look like an empty hole.
@@ -92,12 +95,12 @@ TerminalHost::TerminalHost(const Options& options)
   loadKeySequences(decoding);
   decoder_ = KeyDecoder(std::move(decoding));
 
-  if (haveShellModes) {
+  if (haveShellModes_) {
     // The cursor is shown again after leaving the program's screen: some
     // terminals restore the visibility saved with the cursor (DECSC) there.
     const std::string leave = withoutPadding(tigetstr("sgr0")) + withoutPadding(tigetstr("rmkx")) +
                               withoutPadding(tigetstr("rmcup")) + withoutPadding(tigetstr("cnorm")) + "\r\n";
-    terminal::armCrashRestore(outputFd_, shellModes, leave);
+    terminal::armCrashRestore(outputFd_, shellModes_, leave);
   }
 }
 
@@ -107,6 +110,16 @@ void TerminalHost::close() {
   if (screen_ == nullptr) return;
   disarmCrashRestore();
   set_term(screen_);
+  // While the terminal is given back, typed keys neither signal nor flush:
+  // a pasted Ctrl-C would make the kernel throw away the bytes that leave the
+  // program's screen before the terminal has read them. endwin leaves the
+  // terminal in this mode; the shell's own follows once they are read.
+  termios quiet{};
+  bool quieted = false;
+  if (haveShellModes_ && tcgetattr(outputFd_, &quiet) == 0) {
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ISIG);
+    quieted = tcsetattr(outputFd_, TCSANOW, &quiet) == 0 && def_shell_mode() == OK;
+  }
   keypad(stdscr, FALSE);
   curs_set(1);
   endwin();
@@ -119,14 +132,24 @@ void TerminalHost::close() {
     const auto written = write(outputFd_, showCursor.data(), showCursor.size());
   delscreen(screen_);
   screen_ = nullptr;
+  if (quieted) {
+    // The terminal is given a moment to read those bytes before a Ctrl-C
+    // still on its way (a paste) could flush them. Whether keys are arriving
+    // cannot be told reliably from here: the game may have just read them all.
+    std::this_thread::sleep_for(kHandOverPause);
+    tcsetattr(outputFd_, TCSANOW, &shellModes_);
+  }
 }
 
-void TerminalHost::stopFlowControl() {
+void TerminalHost::setKeyModes() {
   // endwin puts back the modes ncurses saved at newterm, IXON as it was; the
-  // program mode is saved again so a resume after Ctrl-Z keeps it off.
+  // program mode is saved again so a resume after Ctrl-Z keeps it off. A
+  // Ctrl-C or Ctrl-Z typed meanwhile leaves what the game drew in flight
+  // alone (NOFLSH): a frame cut off midway would show its codes as text.
   termios modes{};
-  if (tcgetattr(outputFd_, &modes) != 0 || (modes.c_iflag & IXON) == 0) return;
+  if (tcgetattr(outputFd_, &modes) != 0) return;
   modes.c_iflag &= ~static_cast<tcflag_t>(IXON);
+  modes.c_lflag |= NOFLSH;
   if (tcsetattr(outputFd_, TCSANOW, &modes) == 0) def_prog_mode();
 }
 

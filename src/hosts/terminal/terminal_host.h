@@ -16,6 +16,8 @@
 //   ignored and the game plays on, as the kernel itself would.
 // - Output flow control (Ctrl-S, Ctrl-Q) is off while the host runs, so a
 //   stray Ctrl-S never freezes the screen; the bytes are no keys of the game.
+//   Ctrl-C, Ctrl-\ and Ctrl-Z still signal, but never flush what the game
+//   has drawn and the terminal has not yet read.
 // - close() (or the destructor) gives the terminal back as it was found,
 //   flow control included.
 // - Marble marks are drawn where the options ask for them, and wherever the
@@ -24,6 +26,8 @@
 //   blinking and resizes while waiting; the machine owns that console for the
 //   host's whole life.
 #pragma once
+
+#include <termios.h>
 
 #include <cstdio>
 #include <optional>
@@ -84,7 +88,7 @@ class TerminalHost final : public machine::Display, public machine::KeySource, p
 
  private:
   void startColours(Palette palette);
-  void stopFlowControl();
+  void setKeyModes();
   void loadKeySequences(KeyDecoder::Options& options) const;
   // Acts on the signals recorded since the last safe point: throws on a
   // stop signal, suspends on a terminal stop.
@@ -102,6 +106,8 @@ class TerminalHost final : public machine::Display, public machine::KeySource, p
   screen* screen_ = nullptr;
   int inputFd_ = -1;
   int outputFd_ = -1;
+  termios shellModes_{};  // as the terminal was found
+  bool haveShellModes_ = false;
   int rows_ = 0;
   int columns_ = 0;
   ColourDepth depth_ = ColourDepth::kNone;
