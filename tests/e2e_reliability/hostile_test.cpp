@@ -66,6 +66,25 @@ TEST(Hostile, CtrlZUnderAJobControlShellStopsAndFgRedrawsTheBoard) {
   terminal.type("exit\r");
 }
 
+// Stopped and continued from outside (SIGSTOP, SIGCONT), with the modes
+// changed meanwhile as a shell changes them, the game takes its own back.
+TEST(Hostile, AGameContinuedAfterAStopFromOutsideTakesItsModesBack) {
+  std::mt19937 random(1);
+  PtyTerminal terminal({QUENDARILO_FAST}, withoutSound());
+  playSteps(terminal, 2, random);
+  ASSERT_TRUE(terminal.waitForText(kNamePrompt)) << terminal.screenText();
+  terminal.drain(Millis(50));
+  const termios gameModes = terminal.modesNow();
+  terminal.sendSignal(SIGSTOP);
+  ASSERT_TRUE(terminal.waitFor([&] { return processState(terminal.pid()) == 'T'; }));
+  terminal.setModes(terminal.modesBefore());
+  terminal.sendSignal(SIGCONT);
+  EXPECT_TRUE(terminal.waitFor([&] { return sameModes(terminal.modesNow(), gameModes); }))
+      << describeModes(terminal.modesNow()) << " instead of " << describeModes(gameModes);
+  terminal.type("ann\r");
+  EXPECT_TRUE(terminal.waitForText("p l a y e r   #   2")) << terminal.screenText();
+}
+
 TEST(Hostile, AMegabytePastedAtEitherPromptEndsTheGameWithTheTerminalBack) {
   std::mt19937 random(static_cast<unsigned>(fromEnvironment("QUENDARILO_HOSTILE_SEED", 1)));
   for (long run = 0; run < hostileRuns(); ++run) {

@@ -309,6 +309,8 @@ termios PtyTerminal::modesNow() const {
   return modes;
 }
 
+void PtyTerminal::setModes(const termios& modes) { tcsetattr(slave_, TCSANOW, &modes); }
+
 std::string PtyTerminal::errorOutput() {
   if (errorPipe_ < 0) return errorText_;
   char buffer[4096];

@@ -111,6 +111,8 @@ class PtyTerminal {
   pid_t pid() const { return pid_; }
   termios modesBefore() const { return modesBefore_; }
   termios modesNow() const;
+  // Sets the terminal's modes, as a shell does while the program is stopped.
+  void setModes(const termios& modes);
   // Bytes the program wrote to the terminal so far.
   std::size_t bytesReceived() const { return bytesReceived_; }
   // Called with every piece of output as it is read, after the screen has taken it.

@@ -22,6 +22,7 @@ namespace {
 volatile std::sig_atomic_t stopSignal = 0;
 volatile std::sig_atomic_t resized = 0;
 volatile std::sig_atomic_t suspendAsked = 0;
+volatile std::sig_atomic_t continued = 0;
 std::array<int, 2> wakePipe = {-1, -1};
 
 // Crash restore, read by the handler only while armed.
@@ -63,6 +64,11 @@ extern "C" void onStopSignal(int signal) {
 
 extern "C" void onSuspend(int) {
   suspendAsked = 1;
+  wake();
+}
+
+extern "C" void onContinue(int) {
+  continued = 1;
   wake();
 }
 
@@ -139,6 +145,7 @@ void installSignalHandlers() {
     if (!ignoredAtStart(signal)) setHandler(signal, onStopSignal, SA_RESTART);
   }
   if (!ignoredAtStart(SIGTSTP)) setHandler(SIGTSTP, onSuspend, SA_RESTART);
+  setHandler(SIGCONT, onContinue, SA_RESTART);
   setHandler(SIGWINCH, onResize, SA_RESTART);
 
   // A stack of its own, so a stack overflow can still restore the terminal.
@@ -173,6 +180,12 @@ bool takeResize() {
 bool takeSuspend() {
   if (suspendAsked == 0) return false;
   suspendAsked = 0;
+  return true;
+}
+
+bool takeContinue() {
+  if (continued == 0) return false;
+  continued = 0;
   return true;
 }
 

@@ -10,6 +10,8 @@
 //   terminal back, stops and redraws at its next safe point, and only where a
 //   shell could continue it (see shellCouldContinue). Ignored at start, it
 //   stays ignored.
+// - SIGCONT only records that the process was stopped and goes on, however
+//   it was stopped: the host then draws the whole screen again.
 // - SIGWINCH only records the resize and wakes the poll.
 // - A crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) puts back the saved
 //   terminal mode with async-signal-safe calls only, then dies of the same
@@ -47,6 +49,8 @@ int pendingStopSignal();
 bool takeResize();
 // True once for every batch of SIGTSTP.
 bool takeSuspend();
+// True once for every batch of SIGCONT.
+bool takeContinue();
 
 // Whether stopping now could ever be undone by a shell: false when the
 // process group is orphaned (no process of it has a parent in another group

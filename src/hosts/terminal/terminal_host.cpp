@@ -31,7 +31,7 @@ using std::chrono::milliseconds;
 
 constexpr int kDefaultEscapeDelayMs = 25;
 // How long the terminal is given to read the bytes that leave the program's
-// screen while keys are still arriving.
+// screen before the shell's modes, with their signal keys, come back.
 constexpr Nanos kHandOverPause = milliseconds(50);
 
 bool validString(const char* value) { return value != nullptr && value != reinterpret_cast<const char*>(-1); }
@@ -204,6 +204,18 @@ int TerminalHost::secondsOfDay() { return clock_.secondsOfDay(); }
 void TerminalHost::checkSignals() {
   if (const int signal = pendingStopSignal(); signal != 0) throw Interrupted{signal};
   if (takeSuspend()) suspend();
+  // Stopped from outside (SIGSTOP): whatever ran meanwhile may have drawn
+  // over the screen or changed the modes.
+  if (takeContinue() && screen_ != nullptr) redrawAll();
+}
+
+void TerminalHost::redrawAll() {
+  set_term(screen_);
+  reset_prog_mode();
+  checkSize_ = true;
+  clearok(curscr, TRUE);
+  repaint_ = true;
+  if (console_ != nullptr) present(*console_);
 }
 
 void TerminalHost::suspend() {
@@ -218,13 +230,10 @@ void TerminalHost::suspend() {
   // Continued. Stops asked for while stopping were this same stop; a stop
   // signal that came meanwhile ends the game without drawing it again.
   takeSuspend();
+  takeContinue();
   if (pendingStopSignal() != 0) return;
-  // The next update puts the program's modes and screen back; the terminal
-  // may have changed size and has shown other things meanwhile.
-  checkSize_ = true;
-  clearok(curscr, TRUE);
-  repaint_ = true;
-  if (console_ != nullptr) present(*console_);
+  // The terminal may have changed size and has shown other things meanwhile.
+  redrawAll();
 }
 
 void TerminalHost::applyResize() {

@@ -94,6 +94,8 @@ class TerminalHost final : public machine::Display, public machine::KeySource, p
   // stop signal, suspends on a terminal stop.
   void checkSignals();
   void suspend();
+  // Puts the program's modes back and draws the whole screen again.
+  void redrawAll();
   void applyResize();
   // Reads what the keyboard sent; waits up to `timeout` for it (zero: never;
   // Nanos::max(): until input or a signal).
