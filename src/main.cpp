@@ -88,8 +88,8 @@ int main(int argc, char** argv) {
     std::string whyNot;
     logFile = quendarilo::terminal::LogFile::open(command.settings.logFile, whyNot);
     if (!logFile) {
-      std::fprintf(stderr, "%s: --log-file cannot write '%s': %s\n", kProgram,
-                   cli::shownSafely(command.settings.logFile).c_str(), whyNot.c_str());
+      std::fprintf(stderr, "%s: --log-file cannot write %s: %s\n", kProgram,
+                   cli::quoted(command.settings.logFile).c_str(), whyNot.c_str());
       return kExitUsage;
     }
   }
@@ -125,7 +125,7 @@ int main(int argc, char** argv) {
   run.logFile = logFile.get();
   run.marks = quendarilo::marbleMarks();
   run.showMarks = show.marks;
-  const int status = quendarilo::terminal::runOnTerminal(
+  const quendarilo::terminal::RunEnd end = quendarilo::terminal::runOnTerminal(
       kProgram, *speaker, run, [&](quendarilo::machine::Machine& machine) {
         // However the game ends, what it asked to save is on disk before the
         // terminal is given back.
@@ -144,14 +144,15 @@ int main(int argc, char** argv) {
         }
       });
 
-  // The terminal is the player's again. After a hang-up nobody reads it.
+  // The terminal is the player's again: closing lines go here, before a stop
+  // signal ends the process. After a hang-up nobody reads it.
   saveFile.finish();
-  if (status != 128 + SIGHUP) {
+  if (end.signal != SIGHUP) {
     if (saveFile.holdsGame()) {
       std::printf("Your game is saved: '%s --resume' goes on with it.\n", kProgram);
     } else if (saveFile.askedToSave() && !saveFile.problem().none()) {
       tell(saveFile.problem(), "this game was not saved: ");
     }
   }
-  return status;
+  return quendarilo::terminal::finishRun(end);
 }

@@ -8,6 +8,9 @@ namespace quendarilo::cli {
 namespace {
 
 constexpr std::string_view kTryHelp = " (try --help)";
+// A refused argument is quoted up to this many of its bytes: enough to see
+// the mistake, never a screenful when a whole file was pasted as one.
+constexpr std::size_t kQuotedBytes = 40;
 
 // "--name value" or "--name=value": the value, or nothing when the argument
 // is not this option. `missing` is set when the option has no value.
@@ -38,7 +41,7 @@ Command refuse(std::string line) {
 Command refuseValue(std::string_view name, std::string_view what, bool missing, std::string_view value) {
   std::string line(name);
   line.append(missing ? " needs " : " takes ").append(what);
-  if (!missing) line.append(", not '").append(shownSafely(value)).append("'");
+  if (!missing) line.append(", not ").append(quoted(value));
   return refuse(std::move(line));
 }
 
@@ -62,6 +65,11 @@ std::optional<machine::Palette> paletteNamed(std::string_view value) {
 }
 
 }  // namespace
+
+std::string quoted(std::string_view text) {
+  if (text.size() <= kQuotedBytes) return "'" + shownSafely(text) + "'";
+  return "'" + shownSafely(text.substr(0, kQuotedBytes)) + "'... (cut; " + std::to_string(text.size()) + " bytes in all)";
+}
 
 std::string shownSafely(std::string_view text) {
   std::string shown;
@@ -135,7 +143,7 @@ Command parseArguments(const std::vector<std::string_view>& arguments) {
       command.settings.logFile = std::string(*value);
       continue;
     }
-    return refuse("unknown argument '" + shownSafely(argument) + "'");
+    return refuse("unknown argument " + quoted(argument));
   }
   if (command.resume && shapesTheGame) {
     return refuse("--resume goes on with the saved game's own options and takes no others but --log and --log-file");

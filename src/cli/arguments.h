@@ -41,4 +41,9 @@ std::string usageText(std::string_view program);
 // outside printable ASCII written as \xNN, so no argument can steer the terminal.
 std::string shownSafely(std::string_view text);
 
+// An argument quoted for a refusal: shown safely between single quotes, and
+// when it is long only its start, followed by the word that it was cut and
+// its whole length.
+std::string quoted(std::string_view text);
+
 }  // namespace quendarilo::cli

@@ -180,5 +180,33 @@ TEST(LogOptions, ShowAndFileApartOrTogether) {
   }
 }
 
+TEST(Arguments, ALongRefusedValueIsQuotedOnlyInPartAndSaysItWasCut) {
+  const std::string forty(40, 'x');
+  const std::string fortyOne(41, 'x');
+  const std::string huge(128 * 1024, '7');
+  const std::string hugePalette = "--palette=" + huge;
+  // Forty bytes whose last ones are escapes: the cut counts the argument's bytes, not the shown text.
+  const std::string escapes = std::string(38, 'a') + "\x1b\x1b" + "[2J";
+  struct Refused {
+    std::vector<std::string_view> arguments;
+    std::string refusal;
+  };
+  const std::vector<Refused> cases = {
+      {{"--speed", forty}, "--speed takes a number from 1 to 4, not '" + forty + "' (try --help)"},
+      {{"--speed", fortyOne},
+       "--speed takes a number from 1 to 4, not '" + forty + "'... (cut; 41 bytes in all) (try --help)"},
+      {{hugePalette},
+       "--palette takes exact, readable or terminal, not '" + std::string(40, '7') + "'... (cut; 131072 bytes in all) (try --help)"},
+      {{huge}, "unknown argument '" + std::string(40, '7') + "'... (cut; 131072 bytes in all) (try --help)"},
+      {{"--level", escapes, "--computer", "1"},
+       "--level takes easy or hard, not '" + std::string(38, 'a') + "\\x1B\\x1B'... (cut; 43 bytes in all) (try --help)"},
+  };
+  for (const Refused& c : cases) {
+    const Command command = parseArguments(c.arguments);
+    EXPECT_EQ(command.action, Command::Action::Refuse);
+    EXPECT_EQ(command.refusal, c.refusal);
+  }
+}
+
 }  // namespace
 }  // namespace quendarilo::cli

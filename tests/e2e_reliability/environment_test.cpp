@@ -86,7 +86,7 @@ AudioRun playWithAlsaConfig(const std::string& config) {
   run.diceSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   run.finalScreen = terminal.screenText();
   terminal.sendSignal(SIGTERM);
-  EXPECT_EQ(terminal.waitForExit(), (ExitStatus{true, 128 + SIGTERM}));
+  EXPECT_EQ(terminal.waitForExit(), (ExitStatus{false, SIGTERM}));
   run.errors = terminal.errorOutput();
   return run;
 }

@@ -1,6 +1,6 @@
 // Stop signals at random moments of a game: whenever SIGINT, SIGTERM, SIGHUP
 // or SIGQUIT comes (the title, the setup, the dice, a marble walking), the game ends
-// with 128 + the signal, the terminal is back in the mode it was found in,
+// by that same signal, the terminal is back in the mode it was found in,
 // out of the alternate screen with its cursor shown, and no process of the
 // game's session is left. QUENDARILO_SIGNAL_RUNS sets how many runs (the long
 // run in bench/README.md uses 100 or more).
@@ -36,7 +36,7 @@ TEST_P(Signals, AtRandomMomentsRestoreTheTerminalAndLeaveNoProcess) {
     const auto status = terminal.waitForExit();
     const std::string where = "run " + std::to_string(run) + " after " + std::to_string(given) + " answers";
     ASSERT_TRUE(status.has_value()) << where << ": the game did not stop\n" << terminal.screenText();
-    EXPECT_EQ(*status, (ExitStatus{true, 128 + signal})) << where;
+    EXPECT_EQ(*status, (ExitStatus{false, signal})) << where;
     EXPECT_TRUE(sameModes(terminal.modesNow(), terminal.modesBefore()))
         << where << ": " << describeModes(terminal.modesNow()) << " instead of "
         << describeModes(terminal.modesBefore());
@@ -61,7 +61,7 @@ std::string signalName(const ::testing::TestParamInfo<int>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(StopSignals, Signals, ::testing::Values(SIGINT, SIGTERM, SIGHUP), signalName);
-// SIGQUIT's own action would dump core and leave the terminal raw.
+// SIGQUIT ends the game by itself too, after the terminal is back, and leaves no core file.
 INSTANTIATE_TEST_SUITE_P(QuitSignal, Signals, ::testing::Values(SIGQUIT), signalName);
 
 // Started with a stop signal ignored, as nohup starts a program or a script
@@ -95,7 +95,7 @@ TEST_P(IgnoredAtStart, StaysIgnoredAndTheGamePlaysOn) {
   terminal.sendSignal(SIGTERM);
   const auto status = terminal.waitForExit();
   ASSERT_TRUE(status.has_value()) << "SIGTERM did not stop the game";
-  EXPECT_EQ(*status, (ExitStatus{true, 128 + SIGTERM}));
+  EXPECT_EQ(*status, (ExitStatus{false, SIGTERM}));
   EXPECT_TRUE(sameModes(terminal.modesNow(), terminal.modesBefore())) << describeModes(terminal.modesNow());
   EXPECT_FALSE(terminal.altScreen());
 }

@@ -104,10 +104,12 @@ struct EndCase {
 TEST(FixtureInput, EveryEndGivesTheTerminalBackAsItWas) {
   const EndCase cases[] = {
       {"typing QUIT", bytes("QUIT"), {true, 0}},
-      {"Ctrl-C", bytes("\x03"), {true, 130}},
-      {"SIGTERM", [](PtyTerminal& t) { t.sendSignal(SIGTERM); }, {true, 143}},
-      {"SIGHUP", [](PtyTerminal& t) { t.sendSignal(SIGHUP); }, {true, 129}},
-      {"SIGQUIT", [](PtyTerminal& t) { t.sendSignal(SIGQUIT); }, {true, 131}},
+      // A stop signal ends the program by itself, as its default action would.
+      {"Ctrl-C", bytes("\x03"), {false, SIGINT}},
+      {"Ctrl-\\", bytes("\x1c"), {false, SIGQUIT}},
+      {"SIGTERM", [](PtyTerminal& t) { t.sendSignal(SIGTERM); }, {false, SIGTERM}},
+      {"SIGHUP", [](PtyTerminal& t) { t.sendSignal(SIGHUP); }, {false, SIGHUP}},
+      {"SIGQUIT", [](PtyTerminal& t) { t.sendSignal(SIGQUIT); }, {false, SIGQUIT}},
       {"a crash", [](PtyTerminal& t) { t.sendSignal(SIGSEGV); }, {false, SIGSEGV}},
   };
   for (const EndCase& c : cases) {

@@ -253,6 +253,35 @@ std::pair<int, int> PtyTerminal::cursor() const {
 
 void PtyTerminal::type(std::string_view bytes) { writeAll(master_, bytes); }
 
+std::size_t PtyTerminal::paste(std::string_view bytes, Millis timeout) {
+  const auto deadline = Clock::now() + timeout;
+  const int flags = fcntl(master_, F_GETFL);
+  fcntl(master_, F_SETFL, flags | O_NONBLOCK);
+  std::size_t typed = 0;
+  while (typed < bytes.size() && Clock::now() < deadline && !reap()) {
+    pollfd fds[1] = {{master_, POLLIN | POLLOUT, 0}};
+    if (poll(fds, 1, 10) <= 0) continue;
+    // Output first: a terminal that stops reading while it pastes could hold the program up.
+    if ((fds[0].revents & POLLIN) != 0) feed(Millis::zero());
+    if ((fds[0].revents & POLLOUT) == 0) continue;
+    const std::size_t chunk = std::min<std::size_t>(bytes.size() - typed, 512);
+    const ssize_t written = write(master_, bytes.data() + typed, chunk);
+    if (written > 0) typed += static_cast<std::size_t>(written);
+  }
+  fcntl(master_, F_SETFL, flags);
+  // As waitForExit does: what the program wrote last is on the screen.
+  if (exit_) drain(Millis(20));
+  return typed;
+}
+
+bool PtyTerminal::reap() {
+  if (exit_) return true;
+  int status = 0;
+  if (waitpid(pid_, &status, WNOHANG) != pid_) return false;
+  exit_ = decodeStatus(status);
+  return true;
+}
+
 void PtyTerminal::pressKey(VTermKey key, VTermModifier modifier) { vterm_keyboard_key(vterm_, key, modifier); }
 
 void PtyTerminal::pressChar(char32_t character, VTermModifier modifier) {
@@ -277,11 +306,7 @@ std::optional<ExitStatus> PtyTerminal::waitForExit(Millis timeout) {
   // A descriptor that turns readable when the child ends, where the kernel has it.
   const int pidFd = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
   for (;;) {
-    int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) == pid_) {
-      exit_ = decodeStatus(status);
-      break;
-    }
+    if (reap()) break;
     const auto left = std::chrono::duration_cast<Millis>(deadline - Clock::now());
     if (left <= Millis::zero()) break;
     // Keep reading, so a program writing to a full terminal can go on.
@@ -299,6 +324,8 @@ termios PtyTerminal::modesNow() const {
   tcgetattr(slave_, &modes);
   return modes;
 }
+
+void PtyTerminal::setModes(const termios& modes) { tcsetattr(slave_, TCSANOW, &modes); }
 
 std::string PtyTerminal::errorOutput() {
   if (errorPipe_ < 0) return errorText_;

@@ -100,6 +100,10 @@ class PtyTerminal {
 
   // Input.
   void type(std::string_view bytes);
+  // Types the bytes as a terminal pastes them: as fast as the program's side
+  // takes them, reading its output all the while, and no more once the
+  // program has ended. Returns how many bytes were typed.
+  std::size_t paste(std::string_view bytes, Millis timeout = kDefaultTimeout);
   void pressKey(VTermKey key, VTermModifier modifier = VTERM_MOD_NONE);
   void pressChar(char32_t character, VTermModifier modifier = VTERM_MOD_NONE);
   void resize(int rows, int columns);
@@ -110,6 +114,8 @@ class PtyTerminal {
   pid_t pid() const { return pid_; }
   termios modesBefore() const { return modesBefore_; }
   termios modesNow() const;
+  // Sets the terminal's modes, as a shell does while the program is stopped.
+  void setModes(const termios& modes);
   // Bytes the program wrote to the terminal so far.
   std::size_t bytesReceived() const { return bytesReceived_; }
   // Called with every piece of output as it is read, after the screen has taken it.
@@ -118,6 +124,7 @@ class PtyTerminal {
 
  private:
   void feed(Millis timeout);
+  bool reap();
   static int onTermProp(VTermProp prop, VTermValue* value, void* user);
   static void onOutput(const char* bytes, std::size_t length, void* user);
 

@@ -2,7 +2,10 @@
 
 #include <alsa/asoundlib.h>
 
+#include <pthread.h>
+
 #include <algorithm>
+#include <csignal>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -43,6 +46,11 @@ constexpr Nanos kLinger = 250ms;
 constexpr Nanos kMaxLag = 100ms;
 // Underruns in a row within one block before the device counts as broken.
 constexpr int kMaxRecoveries = 4;
+// How long the game waits for the device at its start, then at its end; and
+// how long one write may take before the device counts as stalled.
+constexpr Nanos kOpenWait = 500ms;
+constexpr Nanos kEndWait = 300ms;
+constexpr Nanos kStallLimit = 500ms;
 
 void ignoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
 
@@ -96,7 +104,8 @@ std::optional<Device> openDefaultDevice() {
   return device;
 }
 
-// One writer thread turns the schedule into the device's sample stream.
+// One writer thread opens the device and turns the schedule into its sample
+// stream.
 //
 // Rules:
 // - The stream's sample clock is anchored to the monotonic clock at open;
@@ -108,57 +117,111 @@ std::optional<Device> openDefaultDevice() {
 //   its first sound starts (the present, unless the wake-up was late),
 //   behind a cushion of silence.
 // - play() and stop() only touch the queue under the mutex; the device is
-//   touched by the writer thread alone.
+//   opened, written and closed by the writer thread alone, which blocks the
+//   process's signals: a reader of the device's output that goes away gives
+//   its write an error, never a fatal SIGPIPE.
+// - The game never waits on the device for long: opening waits kOpenWait at
+//   most, a write stuck for kStallLimit makes the speaker silent for good,
+//   and the speaker's end waits kEndWait for the thread, then leaves it to
+//   the process's end. The thread's state is shared, so a thread left behind
+//   never touches freed memory.
 // - Any device error that recovery cannot mend makes the speaker silent.
-class AlsaSpeaker final : public ToneSink {
+class Writer {
  public:
-  AlsaSpeaker(Device device, TimeSource& clock)
-      : pcm_(std::move(device.pcm)),
-        synth_(static_cast<int>(device.rate), clock.now()),
-        steadyOrigin_(SteadyClock::now()),
-        block_(std::max<snd_pcm_uframes_t>(framesOf(kBlock, device.rate), 1)),
-        cushion_(framesOf(kCushion, device.rate), 0) {
-    writer_ = std::thread([this] { run(); });
-  }
+  enum class Opening { kWaiting, kOpened, kFailed };
 
-  AlsaSpeaker(const AlsaSpeaker&) = delete;
-  AlsaSpeaker& operator=(const AlsaSpeaker&) = delete;
+  Writer(Nanos origin, SteadyClock::time_point steadyOrigin) : origin_(origin), steadyOrigin_(steadyOrigin) {}
 
-  ~AlsaSpeaker() override {
+  // The writer thread's whole life.
+  void run() {
+    blockSignals();
+    std::optional<Device> device = openDefaultDevice();
     {
       std::lock_guard lock(mutex_);
-      quit_ = true;
+      if (device && !abandoned_) {
+        pcm_ = std::move(device->pcm);
+        synth_.emplace(static_cast<int>(device->rate), origin_);
+        block_ = std::max<snd_pcm_uframes_t>(framesOf(kBlock, device->rate), 1);
+        cushion_.assign(framesOf(kCushion, device->rate), 0);
+        opening_ = Opening::kOpened;
+      } else {
+        opening_ = Opening::kFailed;
+      }
     }
-    wake_.notify_one();
-    writer_.join();
-  }
-
-  void play(const ToneSegment& segment) override {
+    changed_.notify_all();
+    if (pcm_) stream();
+    pcm_.reset();  // the file plugin finishes its file here
     {
       std::lock_guard lock(mutex_);
-      if (failed_) return;
+      finished_ = true;
+    }
+    changed_.notify_all();
+  }
+
+  // Waits up to `limit` for the device to open; false when it did not (it
+  // failed, or is still opening and is given up).
+  bool waitOpened(Nanos limit) {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, limit, [this] { return opening_ != Opening::kWaiting; });
+    if (opening_ == Opening::kOpened) return true;
+    abandoned_ = true;
+    quit_ = true;
+    return false;
+  }
+
+  // Asks the thread to end; true once it has, within `limit`.
+  bool end(Nanos limit) {
+    std::unique_lock lock(mutex_);
+    quit_ = true;
+    changed_.notify_all();
+    return changed_.wait_for(lock, limit, [this] { return finished_; });
+  }
+
+  void play(const ToneSegment& segment) {
+    {
+      std::lock_guard lock(mutex_);
+      if (failed_ || stalled(lock)) return;
       pending_.push_back(segment);
     }
-    wake_.notify_one();
+    changed_.notify_all();
   }
 
-  void stop() override {
+  void stop() {
     {
       std::lock_guard lock(mutex_);
       pending_.clear();
       cutOff_ = true;
     }
-    wake_.notify_one();
+    changed_.notify_all();
   }
 
  private:
-  // The game's clock, read without calling into the TimeSource from this thread.
-  Nanos clockNow() const { return synth_.origin() + (SteadyClock::now() - steadyOrigin_); }
-  SteadyClock::time_point steadyAt(Nanos time) const {
-    return steadyOrigin_ + std::chrono::duration_cast<SteadyClock::duration>(time - synth_.origin());
+  static void blockSignals() {
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    for (int signal : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGWINCH, SIGCONT, SIGCHLD, SIGALRM}) {
+      sigaddset(&blocked, signal);
+    }
+    pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
   }
 
-  void run() {
+  // A write that has not come back for kStallLimit: the device has stalled,
+  // and the speaker falls silent rather than queue sounds nobody will hear.
+  bool stalled(const std::lock_guard<std::mutex>&) {
+    if (!writingSince_ || SteadyClock::now() - *writingSince_ < kStallLimit) return false;
+    failed_ = true;
+    pending_.clear();
+    return true;
+  }
+
+  // The game's clock, read without calling into the TimeSource from this thread.
+  Nanos clockNow() const { return origin_ + (SteadyClock::now() - steadyOrigin_); }
+  SteadyClock::time_point steadyAt(Nanos time) const {
+    return steadyOrigin_ + std::chrono::duration_cast<SteadyClock::duration>(time - origin_);
+  }
+
+  void stream() {
+    const SquareSynth& synth = *synth_;
     std::vector<std::int16_t> samples(block_);
     std::vector<ToneSegment> window;
     std::optional<Nanos> silentSince;
@@ -171,31 +234,31 @@ class AlsaSpeaker final : public ToneSink {
       }
       if (!streaming_) {
         if (pending_.empty()) {
-          wake_.wait(lock);
+          changed_.wait(lock);
           continue;
         }
         // From the first sound's start, so a late wake-up delays it rather than cutting its beginning off.
         const Nanos now = clockNow();
         Nanos from = now;
         for (const ToneSegment& s : pending_) from = std::min(from, s.start);
-        next_ = synth_.sampleAt(std::max(from, now - kMaxLag));
+        next_ = synth.sampleAt(std::max(from, now - kMaxLag));
         streaming_ = true;
         silentSince.reset();
       }
 
       const auto blockFrames = static_cast<std::int64_t>(block_);
-      const Nanos blockEnd = synth_.timeOf(next_ + blockFrames);
+      const Nanos blockEnd = synth.timeOf(next_ + blockFrames);
       const Nanos now = clockNow();
       if (now < blockEnd) {
-        wake_.wait_until(lock, steadyAt(blockEnd));
+        changed_.wait_until(lock, steadyAt(blockEnd));
         continue;
       }
       if (now - blockEnd > kMaxLag) {
-        next_ = synth_.sampleAt(now) - blockFrames;
+        next_ = synth.sampleAt(now) - blockFrames;
         continue;
       }
 
-      const Nanos blockStart = synth_.timeOf(next_);
+      const Nanos blockStart = synth.timeOf(next_);
       std::erase_if(pending_, [&](const ToneSegment& s) { return s.start + s.duration <= blockStart; });
       if (!pending_.empty()) {
         silentSince.reset();
@@ -209,10 +272,12 @@ class AlsaSpeaker final : public ToneSink {
       std::copy_if(pending_.begin(), pending_.end(), std::back_inserter(window),
                    [&](const ToneSegment& s) { return s.start < blockEnd; });
 
+      writingSince_ = SteadyClock::now();
       lock.unlock();
-      synth_.render(window, next_, samples);
+      synth.render(window, next_, samples);
       const bool written = feed(samples);
       lock.lock();
+      writingSince_.reset();
       next_ += blockFrames;
       if (!written) {
         // Quietly silent from here on; the game does not notice.
@@ -221,17 +286,22 @@ class AlsaSpeaker final : public ToneSink {
         pending_.clear();
       }
     }
-    if (streaming_ && !failed_) snd_pcm_drop(pcm_.get());
+    if (streaming_ && !failed_) {
+      lock.unlock();
+      snd_pcm_drop(pcm_.get());
+    }
   }
 
   // Drops what the device still holds (silence, or a cut-off sound).
   void endStream(std::unique_lock<std::mutex>& lock) {
     streaming_ = false;
     if (failed_) return;
+    writingSince_ = SteadyClock::now();
     lock.unlock();
     snd_pcm_drop(pcm_.get());
     restart_ = true;
     lock.lock();
+    writingSince_.reset();
   }
 
   // Writes a block, starting the device behind a cushion of silence when it
@@ -259,24 +329,51 @@ class AlsaSpeaker final : public ToneSink {
     return true;
   }
 
-  PcmHandle pcm_;
-  const SquareSynth synth_;
+  const Nanos origin_;
   const SteadyClock::time_point steadyOrigin_;
-  const snd_pcm_uframes_t block_;
-  const std::vector<std::int16_t> cushion_;
 
-  // Writer thread only.
+  // Set once by the writer thread before it announces the open, then its own.
+  PcmHandle pcm_;
+  std::optional<SquareSynth> synth_;
+  snd_pcm_uframes_t block_ = 1;
+  std::vector<std::int16_t> cushion_;
   std::int64_t next_ = 0;  // the next sample of the stream to write
   bool restart_ = true;
 
   std::mutex mutex_;
-  std::condition_variable wake_;
+  std::condition_variable changed_;
+  Opening opening_ = Opening::kWaiting;
+  bool abandoned_ = false;
+  bool finished_ = false;
   std::vector<ToneSegment> pending_;
   bool streaming_ = false;
   bool cutOff_ = false;
   bool failed_ = false;
   bool quit_ = false;
-  std::thread writer_;
+  std::optional<SteadyClock::time_point> writingSince_;  // while the thread is in the device
+};
+
+class AlsaSpeaker final : public ToneSink {
+ public:
+  AlsaSpeaker(std::shared_ptr<Writer> writer, std::thread thread)
+      : writer_(std::move(writer)), thread_(std::move(thread)) {}
+  AlsaSpeaker(const AlsaSpeaker&) = delete;
+  AlsaSpeaker& operator=(const AlsaSpeaker&) = delete;
+
+  ~AlsaSpeaker() override {
+    if (writer_->end(kEndWait)) {
+      thread_.join();
+    } else {
+      thread_.detach();  // stuck in the device; the process's end takes it
+    }
+  }
+
+  void play(const ToneSegment& segment) override { writer_->play(segment); }
+  void stop() override { writer_->stop(); }
+
+ private:
+  std::shared_ptr<Writer> writer_;
+  std::thread thread_;
 };
 
 }  // namespace
@@ -284,13 +381,19 @@ class AlsaSpeaker final : public ToneSink {
 std::unique_ptr<ToneSink> openSpeaker(TimeSource& clock) {
   // Before anything else of ALSA: the terminal is the game's screen.
   snd_lib_error_set_handler(&ignoreAlsaError);
-  std::optional<Device> device = openDefaultDevice();
-  if (!device) return std::make_unique<NoTones>();
+  auto writer = std::make_shared<Writer>(clock.now(), SteadyClock::now());
+  std::thread thread;
   try {
-    return std::make_unique<AlsaSpeaker>(std::move(*device), clock);
+    thread = std::thread([writer] { writer->run(); });
   } catch (const std::system_error&) {
     return std::make_unique<NoTones>();  // no thread to write with
   }
+  if (!writer->waitOpened(kOpenWait)) {
+    // A failed open has ended the thread; one still opening is left to end by itself.
+    thread.detach();
+    return std::make_unique<NoTones>();
+  }
+  return std::make_unique<AlsaSpeaker>(std::move(writer), std::move(thread));
 }
 
 }  // namespace quendarilo::audio

@@ -9,7 +9,13 @@
 //   onto the device's samples by it. Open the speaker before the terminal.
 // - play() never waits for the device: the game's pace is the machine's
 //   schedule, never the sound card's.
-// - A device that fails later falls silent for the rest of the run.
+// - A device that fails later, or stalls in a write, falls silent for the
+//   rest of the run.
+// - The speaker never holds the game: a device that takes longer than half a
+//   second to open is given up (silence), and the speaker's end waits a
+//   moment for the device, never for ever.
+// - A reader of the device's output that goes away (a sound server, a pipe
+//   behind ALSA's file plugin) never ends the program by SIGPIPE.
 #pragma once
 
 #include <memory>

@@ -41,7 +41,12 @@ bool terminalUsable(const std::string& programName) {
   return true;
 }
 
-int runOnTerminal(const std::string& programName, machine::ToneSink& tones, const RunSettings& settings,
+int finishRun(const RunEnd& end) {
+  if (end.signal != 0) endBySignal(end.signal);
+  return end.status;
+}
+
+RunEnd runOnTerminal(const std::string& programName, machine::ToneSink& tones, const RunSettings& settings,
                   const std::function<void(machine::Machine&)>& program) {
   // Before ncurses starts, so it leaves these signals to us.
   installSignalHandlers();
@@ -58,10 +63,10 @@ int runOnTerminal(const std::string& programName, machine::ToneSink& tones, cons
     host.emplace(options);
   } catch (const TerminalError& error) {
     std::fprintf(stderr, "%s: %s\n", programName.c_str(), error.what());
-    return kExitUsage;
+    return RunEnd{kExitUsage};
   }
 
-  int status = 0;
+  RunEnd end;
   std::string message;
   BothLogs logs(*host, settings.logFile);
   try {
@@ -69,20 +74,20 @@ int runOnTerminal(const std::string& programName, machine::ToneSink& tones, cons
     machine.setLogSink(logs);
     program(machine);
   } catch (const machine::ProgramEnd&) {
-    status = 0;
+    end = RunEnd{};
   } catch (const Interrupted& interrupted) {
-    status = interrupted.exitStatus();
+    end.signal = interrupted.signal;
   } catch (const std::exception& error) {
-    status = kExitError;
+    end.status = kExitError;
     message = error.what();
   } catch (...) {
-    status = kExitError;
+    end.status = kExitError;
     message = "stopped by an unexpected exception";
   }
   tones.stop();
   host->close();
   if (!message.empty()) std::fprintf(stderr, "%s: %s\n", programName.c_str(), message.c_str());
-  return status;
+  return end;
 }
 
 }  // namespace quendarilo::terminal

@@ -12,9 +12,21 @@
 
 namespace quendarilo::terminal {
 
-// Exit statuses besides 0 and 128 + a signal.
+// Exit statuses besides 0.
 inline constexpr int kExitError = 1;
 inline constexpr int kExitUsage = 2;
+
+// How a run on the terminal ended: an exit status, or the stop signal that
+// ended it (SIGINT, SIGTERM, SIGHUP, SIGQUIT; SIGHUP also when the terminal
+// went away). The terminal has been given back either way.
+struct RunEnd {
+  int status = 0;
+  int signal = 0;  // 0 unless a stop signal ended the run
+};
+
+// Ends the program as the run ended: returns the exit status, or dies of the
+// run's stop signal. Call it last, after any closing lines on the terminal.
+int finishRun(const RunEnd& end);
 
 // Checks the terminal (stdin, stdout, TERM) and sets the character locale.
 // Prints one line on stderr and returns false when the program cannot run;
@@ -34,11 +46,11 @@ struct RunSettings {
 };
 
 // Starts the terminal on stdin and stdout, runs `program` on a machine over it
-// and gives the terminal back. Returns the exit status: 0 when the program
-// ends (machine::ProgramEnd or returning), 128 + the signal on a stop signal,
-// 1 with the message on stderr when an exception escapes, 2 when the
-// terminal cannot be used. Call terminalUsable first.
-int runOnTerminal(const std::string& programName, machine::ToneSink& tones, const RunSettings& settings,
+// and gives the terminal back. The status is 0 when the program ends
+// (machine::ProgramEnd or returning), 1 with the message on stderr when an
+// exception escapes, 2 when the terminal cannot be used; a stop signal is
+// returned as the signal. Call terminalUsable first.
+RunEnd runOnTerminal(const std::string& programName, machine::ToneSink& tones, const RunSettings& settings,
                   const std::function<void(machine::Machine&)>& program);
 
 }  // namespace quendarilo::terminal

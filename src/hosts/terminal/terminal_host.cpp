@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <thread>
 #include <vector>
 
 namespace quendarilo::terminal {
@@ -29,6 +30,9 @@ using std::chrono::duration_cast;
 using std::chrono::milliseconds;
 
 constexpr int kDefaultEscapeDelayMs = 25;
+// How long the terminal is given to read the bytes that leave the program's
+// screen before the shell's modes, with their signal keys, come back.
+constexpr Nanos kHandOverPause = milliseconds(50);
 
 bool validString(const char* value) { return value != nullptr && value != reinterpret_cast<const char*>(-1); }
 
@@ -82,8 +86,7 @@ TerminalHost::TerminalHost(const Options& options)
       showMarks_(options.showMarks),
       decoder_(KeyDecoder::Options{}),
       showLog_(options.showLog) {
-  termios shellModes{};
-  const bool haveShellModes = tcgetattr(outputFd_, &shellModes) == 0;
+  haveShellModes_ = tcgetattr(outputFd_, &shellModes_) == 0;
 
   screen_ = newterm(options.term.c_str(), options.output, options.input);
   if (screen_ == nullptr) throw TerminalError("cannot start the terminal '" + options.term + "'");
@@ -99,7 +102,7 @@ TerminalHost::TerminalHost(const Options& options)
   leaveok(stdscr, TRUE);
   curs_set(0);
   getmaxyx(stdscr, rows_, columns_);
-  stopFlowControl();
+  setKeyModes();
 
   palette_ = options.palette;
   startColours(options.palette);
@@ -116,14 +119,14 @@ TerminalHost::TerminalHost(const Options& options)
   loadKeySequences(decoding);
   decoder_ = KeyDecoder(std::move(decoding));
 
-  if (haveShellModes) {
+  if (haveShellModes_) {
     // The cursor is shown again after leaving the program's screen: some
     // terminals restore the visibility saved with the cursor (DECSC) there.
     // A crash in the middle of a frame must not leave the terminal holding it back.
     const std::string leave = std::string(synchronized_ ? kFrameEnd : "") + withoutPadding(tigetstr("sgr0")) +
                               withoutPadding(tigetstr("rmkx")) + withoutPadding(tigetstr("rmcup")) +
                               withoutPadding(tigetstr("cnorm")) + "\r\n";
-    terminal::armCrashRestore(outputFd_, shellModes, leave);
+    terminal::armCrashRestore(outputFd_, shellModes_, leave);
   }
 }
 
@@ -133,6 +136,16 @@ void TerminalHost::close() {
   if (screen_ == nullptr) return;
   disarmCrashRestore();
   set_term(screen_);
+  // While the terminal is given back, typed keys neither signal nor flush:
+  // a pasted Ctrl-C would make the kernel throw away the bytes that leave the
+  // program's screen before the terminal has read them. endwin leaves the
+  // terminal in this mode; the shell's own follows once they are read.
+  termios quiet{};
+  bool quieted = false;
+  if (haveShellModes_ && tcgetattr(outputFd_, &quiet) == 0) {
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ISIG);
+    quieted = tcsetattr(outputFd_, TCSANOW, &quiet) == 0 && def_shell_mode() == OK;
+  }
   keypad(stdscr, FALSE);
   curs_set(1);
   endwin();
@@ -145,14 +158,24 @@ void TerminalHost::close() {
     const auto written = write(outputFd_, showCursor.data(), showCursor.size());
   delscreen(screen_);
   screen_ = nullptr;
+  if (quieted) {
+    // The terminal is given a moment to read those bytes before a Ctrl-C
+    // still on its way (a paste) could flush them. Whether keys are arriving
+    // cannot be told reliably from here: the game may have just read them all.
+    std::this_thread::sleep_for(kHandOverPause);
+    tcsetattr(outputFd_, TCSANOW, &shellModes_);
+  }
 }
 
-void TerminalHost::stopFlowControl() {
+void TerminalHost::setKeyModes() {
   // endwin puts back the modes ncurses saved at newterm, IXON as it was; the
-  // program mode is saved again so a resume after Ctrl-Z keeps it off.
+  // program mode is saved again so a resume after Ctrl-Z keeps it off. A
+  // Ctrl-C or Ctrl-Z typed meanwhile leaves what the game drew in flight
+  // alone (NOFLSH): a frame cut off midway would show its codes as text.
   termios modes{};
-  if (tcgetattr(outputFd_, &modes) != 0 || (modes.c_iflag & IXON) == 0) return;
+  if (tcgetattr(outputFd_, &modes) != 0) return;
   modes.c_iflag &= ~static_cast<tcflag_t>(IXON);
+  modes.c_lflag |= NOFLSH;
   if (tcsetattr(outputFd_, TCSANOW, &modes) == 0) def_prog_mode();
 }
 
@@ -204,12 +227,45 @@ Nanos TerminalHost::now() { return clock_.now(); }
 
 int TerminalHost::secondsOfDay() { return clock_.secondsOfDay(); }
 
-void TerminalHost::checkStop() const {
+void TerminalHost::checkSignals() {
   if (const int signal = pendingStopSignal(); signal != 0) throw Interrupted{signal};
+  if (takeSuspend()) suspend();
+  // Stopped from outside (SIGSTOP): whatever ran meanwhile may have drawn
+  // over the screen or changed the modes.
+  if (takeContinue() && screen_ != nullptr) redrawAll();
+}
+
+void TerminalHost::redrawAll() {
+  set_term(screen_);
+  reset_prog_mode();
+  checkSize_ = true;
+  clearok(curscr, TRUE);
+  repaint_ = true;
+  if (console_ != nullptr) present(*console_);
+}
+
+void TerminalHost::suspend() {
+  if (screen_ == nullptr || !shellCouldContinue()) return;
+  set_term(screen_);
+  // Given back as close() does, with the screen kept for the return.
+  endwin();
+  const std::string showCursor = withoutPadding(tigetstr("cnorm"));
+  if (!showCursor.empty()) [[maybe_unused]]
+    const auto written = write(outputFd_, showCursor.data(), showCursor.size());
+  raise(SIGSTOP);
+  // Continued. Stops asked for while stopping were this same stop; a stop
+  // signal that came meanwhile ends the game without drawing it again.
+  takeSuspend();
+  takeContinue();
+  if (pendingStopSignal() != 0) return;
+  // The terminal may have changed size and has shown other things meanwhile.
+  redrawAll();
 }
 
 void TerminalHost::applyResize() {
-  if (!takeResize() || screen_ == nullptr) return;
+  const bool resized = takeResize();
+  if ((!resized && !checkSize_) || screen_ == nullptr) return;
+  checkSize_ = false;
   winsize size{};
   if (ioctl(outputFd_, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return;
   resizeterm(size.ws_row, size.ws_col);
@@ -247,7 +303,7 @@ bool TerminalHost::keyWaiting(Nanos time) {
 }
 
 std::optional<Key> TerminalHost::nextKey() {
-  checkStop();
+  checkSignals();
   applyResize();
   readInput(Nanos::zero());
   if (!keyWaiting(now())) return std::nullopt;
@@ -258,7 +314,7 @@ std::optional<Key> TerminalHost::nextKey() {
 
 void TerminalHost::waitUntil(Nanos deadline) {
   for (;;) {
-    checkStop();
+    checkSignals();
     // Cheap when nothing changed; shows blink phases and resizes while the game sleeps.
     if (console_ != nullptr) present(*console_);
     const Nanos time = now();
@@ -272,7 +328,7 @@ void TerminalHost::waitUntil(Nanos deadline) {
 
 void TerminalHost::holdUntil(Nanos deadline) {
   for (;;) {
-    checkStop();
+    checkSignals();
     const Nanos time = now();
     if (time >= deadline) return;
     // Only the signal pipe is watched: typed keys stay in the terminal until

@@ -13,8 +13,15 @@
 //   an idle game sleeps.
 // - The cursor shows only while the console asks for it (a line is typed).
 // - waitUntil and nextKey throw Interrupted once a stop signal came.
+// - A terminal stop (Ctrl-Z, SIGTSTP) is acted on at the same safe points:
+//   the terminal is given back, the process stops, and once continued the
+//   whole screen is drawn again. Where no shell could continue the game (its
+//   process group orphaned, as when it is the session's leader) the stop is
+//   ignored and the game plays on, as the kernel itself would.
 // - Output flow control (Ctrl-S, Ctrl-Q) is off while the host runs, so a
 //   stray Ctrl-S never freezes the screen; the bytes are no keys of the game.
+//   Ctrl-C, Ctrl-\ and Ctrl-Z still signal, but never flush what the game
+//   has drawn and the terminal has not yet read.
 // - close() (or the destructor) gives the terminal back as it was found,
 //   flow control included.
 // - The marks described in the options are drawn when the options ask for
@@ -27,6 +34,8 @@
 //   blinking and resizes while waiting; the machine owns that console for the
 //   host's whole life.
 #pragma once
+
+#include <termios.h>
 
 #include <cstdio>
 #include <deque>
@@ -105,9 +114,14 @@ class TerminalHost final : public machine::Display,
 
  private:
   void startColours(Palette palette);
-  void stopFlowControl();
+  void setKeyModes();
   void loadKeySequences(KeyDecoder::Options& options) const;
-  void checkStop() const;
+  // Acts on the signals recorded since the last safe point: throws on a
+  // stop signal, suspends on a terminal stop.
+  void checkSignals();
+  void suspend();
+  // Puts the program's modes back and draws the whole screen again.
+  void redrawAll();
   void applyResize();
   // Reads what the keyboard sent; waits up to `timeout` for it (zero: never;
   // Nanos::max(): until input or a signal).
@@ -120,6 +134,8 @@ class TerminalHost final : public machine::Display,
   screen* screen_ = nullptr;
   int inputFd_ = -1;
   int outputFd_ = -1;
+  termios shellModes_{};  // as the terminal was found
+  bool haveShellModes_ = false;
   int rows_ = 0;
   int columns_ = 0;
   ColourDepth depth_ = ColourDepth::kNone;
@@ -140,6 +156,7 @@ class TerminalHost final : public machine::Display,
   const machine::Console* console_ = nullptr;
   Frame shown_;
   bool repaint_ = true;
+  bool checkSize_ = false;  // the size may have changed unseen (while stopped)
   bool blinks_ = false;
   bool shownPhase_ = true;
   std::uint64_t shownChanges_ = 0;

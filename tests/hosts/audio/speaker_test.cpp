@@ -4,14 +4,18 @@
 // speaker; ALSA reloads its configuration when that path changes.
 #include "hosts/audio/speaker.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <iostream>
 #include <iterator>
 #include <memory>
@@ -229,6 +233,65 @@ TEST_F(SpeakerTest, WithoutADeviceTheSpeakerIsSilentAndSaysNothing) {
     const std::string printed = capture.finish();
     EXPECT_TRUE(silent);
     EXPECT_EQ(printed, "");
+  }
+}
+
+// The device's output goes into a pipe whose reader misbehaves: it never
+// comes, it stops reading, or it goes away. Whatever it does, opening,
+// playing and ending the speaker come back (the guard is generous: it only
+// tells a hang from an answer), and the process is not ended by SIGPIPE.
+TEST_F(SpeakerTest, AStalledOrVanishedOutputNeverHoldsOrEndsTheProgram) {
+  enum class Reader { kNeverOpens, kStopsReading, kGoesAway };
+  const std::pair<const char*, Reader> cases[] = {
+      {"a reader that never opens", Reader::kNeverOpens},
+      {"a reader that stops reading", Reader::kStopsReading},
+      {"a reader that goes away", Reader::kGoesAway},
+  };
+  // Runs the work on a thread of its own: true when it returns within the
+  // guard. A hung one is left behind, so the test reports instead of hanging.
+  const auto answers = [](std::function<void()> work) {
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> returned = done->get_future();
+    std::thread([work = std::move(work), done] {
+      work();
+      done->set_value();
+    }).detach();
+    return returned.wait_for(10s) == std::future_status::ready;
+  };
+  for (const auto& [name, reader] : cases) {
+    SCOPED_TRACE(name);
+    std::filesystem::remove(wavPath_);
+    ASSERT_EQ(mkfifo(wavPath_.c_str(), 0600), 0);
+    int readEnd = -1;
+    if (reader != Reader::kNeverOpens) {
+      readEnd = open(wavPath_.c_str(), O_RDONLY | O_NONBLOCK);
+      ASSERT_GE(readEnd, 0);
+    }
+    useWavDevice();
+    auto speaker = std::make_shared<std::unique_ptr<ToneSink>>();
+    if (!answers([speaker, this] { *speaker = openSpeaker(clock_); })) {
+      ADD_FAILURE() << "opening hung";
+      continue;
+    }
+    if (reader == Reader::kGoesAway) {
+      // Some of the stream first, so the writer is surely writing when the reader leaves.
+      (*speaker)->play({440, clock_.now(), 2s});
+      std::this_thread::sleep_for(200ms);
+      char buffer[4096];
+      while (read(readEnd, buffer, sizeof buffer) > 0) {
+      }
+      close(readEnd);
+      readEnd = -1;
+    }
+    // Seconds of tone: far more than the pipe holds.
+    for (int second = 0; second < 4; ++second) (*speaker)->play({440, clock_.now() + 1s * second, 1s});
+    std::this_thread::sleep_for(1500ms);
+    (*speaker)->play({660, clock_.now(), 100ms});
+    EXPECT_TRUE(answers([speaker] {
+      (*speaker)->stop();
+      speaker->reset();
+    })) << "ending hung";
+    if (readEnd >= 0) close(readEnd);
   }
 }
 
