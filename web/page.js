@@ -30,6 +30,11 @@
   const $ = (id) => document.getElementById(id);
   const canvas = $('screen');
   const context = canvas.getContext('2d', { alpha: false });
+  // Blinking cells in their shown phase (and the typing cursor) are drawn on
+  // a layer over the screen whose opacity the browser's compositor switches
+  // on the machine's clock: a blinking screen costs the page no work at all.
+  const blinkLayer = $('blink-layer');
+  const blinkContext = blinkLayer.getContext('2d');
   const screenText = $('screen-text');
   const message = $('message');
   const panel = $('start-panel');
@@ -132,37 +137,46 @@
   let pending = null;  // {cells, width, border, cursorRow, cursorColumn}
   let shown = null;
   let redrawAll = true;
-  let blinking = [];  // indices of blinking cells
-  let blinkPhase = true;
-  let blinkTimer = 0;
+  let blinkAnimation = null;
   let cursorPhase = true;
 
-  canvas.width = TEXT_WIDTH + 2 * MARGIN;
-  canvas.height = TEXT_HEIGHT + 2 * MARGIN;
+  canvas.width = blinkLayer.width = TEXT_WIDTH + 2 * MARGIN;
+  canvas.height = blinkLayer.height = TEXT_HEIGHT + 2 * MARGIN;
   context.imageSmoothingEnabled = false;
+  blinkContext.imageSmoothingEnabled = false;
   context.fillStyle = '#000';
   context.fillRect(0, 0, canvas.width, canvas.height);
 
-  function drawCell(screen, index, phase) {
+  // A cell on the screen as it looks when blinking cells are hidden, and on
+  // the blink layer what shows over it in the other phase.
+  function drawCell(screen, index, isCursor) {
     const width = screen.width;
     const cellWidth = TEXT_WIDTH / width;
-    const row = Math.floor(index / width);
-    const column = index % width;
-    const x = MARGIN + column * cellWidth;
-    const y = MARGIN + row * GLYPH_HEIGHT;
+    const x = MARGIN + (index % width) * cellWidth;
+    const y = MARGIN + Math.floor(index / width) * GLYPH_HEIGHT;
     const attr = screen.cells[index * 3 + 1];
-    const glyph = screen.cells[index * 3 + 2];
     const foreground = palette[attr & 0x0f];
-    context.fillStyle = palette[(attr >> 4) & 0x07];
+    const background = palette[(attr >> 4) & 0x07];
+    const blinks = (attr & 0x80) !== 0;
+    context.fillStyle = background;
     context.fillRect(x, y, cellWidth, GLYPH_HEIGHT);
-    if (phase || (attr & 0x80) === 0) {
-      context.drawImage(glyphsIn(foreground), glyph * GLYPH_WIDTH, 0, GLYPH_WIDTH, GLYPH_HEIGHT, x, y, cellWidth,
-        GLYPH_HEIGHT);
+    if (!blinks) drawGlyph(context, screen, index, foreground, x, y, cellWidth);
+    blinkContext.clearRect(x, y, cellWidth, GLYPH_HEIGHT);
+    if (blinks) {
+      blinkContext.fillStyle = background;
+      blinkContext.fillRect(x, y, cellWidth, GLYPH_HEIGHT);
+      drawGlyph(blinkContext, screen, index, foreground, x, y, cellWidth);
     }
-    if (screen.cursorRow === row + 1 && screen.cursorColumn === column + 1 && phase) {
-      context.fillStyle = foreground;
-      context.fillRect(x, y + GLYPH_HEIGHT - 3, cellWidth, 2);
+    if (isCursor) {
+      blinkContext.fillStyle = foreground;
+      blinkContext.fillRect(x, y + GLYPH_HEIGHT - 3, cellWidth, 2);
     }
+  }
+
+  function drawGlyph(target, screen, index, foreground, x, y, cellWidth) {
+    const glyph = screen.cells[index * 3 + 2];
+    target.drawImage(glyphsIn(foreground), glyph * GLYPH_WIDTH, 0, GLYPH_WIDTH, GLYPH_HEIGHT, x, y, cellWidth,
+      GLYPH_HEIGHT);
   }
 
   function drawBorder(colour) {
@@ -181,23 +195,20 @@
     if (!pending || !glyphMask) return;
     const next = pending;
     const all = redrawAll || !shown || shown.width !== next.width;
-    // Cells that start blinking join the phase of the clock.
-    if (!blinkTimer) blinkPhase = Math.floor(performance.now() / BLINK_HALF_PERIOD_MS) % 2 === 0;
-    const phase = blinkPhase;
     if (all || shown.border !== next.border) drawBorder(next.border);
     const count = next.width * ROWS;
     const oldCursor = shown && !all ? cursorIndex(shown) : -1;
     const newCursor = cursorIndex(next);
     let textChanged = all;
-    blinking = [];
+    let blinks = false;
+    if (all) blinkContext.clearRect(0, 0, blinkLayer.width, blinkLayer.height);
     for (let index = 0; index < count; ++index) {
       const at = index * 3;
       const changed = all || next.cells[at + 1] !== shown.cells[at + 1] || next.cells[at + 2] !== shown.cells[at + 2];
       if (!all && next.cells[at] !== shown.cells[at]) textChanged = true;
-      if (changed || index === oldCursor || index === newCursor) drawCell(next, index, phase);
-      if (next.cells[at + 1] & 0x80) blinking.push(index);
+      if (changed || index === oldCursor || index === newCursor) drawCell(next, index, index === newCursor);
+      if (next.cells[at + 1] & 0x80) blinks = true;
     }
-    if (newCursor >= 0) blinking.push(newCursor);
     if (textChanged) writeText(next);
     shown = next;
     redrawAll = false;
@@ -206,7 +217,7 @@
     exposed.border = next.border;
     exposed.cursor = newCursor >= 0 ? { row: next.cursorRow, column: next.cursorColumn } : null;
     if (newCursor >= 0) offerKeyboard();
-    scheduleBlink();
+    blinkWhile(blinks || newCursor >= 0);
   }
 
   function writeText(screen) {
@@ -221,26 +232,23 @@
     screenText.textContent = lines.join('\n');
   }
 
-  // Only the blinking cells (and the typing cursor) are drawn again, each
-  // half period of the machine's clock; the game sleeps on.
-  function scheduleBlink() {
-    if (blinking.length === 0) {
-      if (blinkTimer) clearTimeout(blinkTimer);
-      blinkTimer = 0;
+  // The layer is shown in the first half of each blink period of the
+  // machine's clock (performance.now(), which the document's timeline counts
+  // from the same origin) and hidden in the second; the animation runs only
+  // while something blinks.
+  function blinkWhile(needed) {
+    if (!needed) {
+      if (blinkAnimation) blinkAnimation.cancel();
+      blinkAnimation = null;
       return;
     }
-    if (blinkTimer) return;
-    const now = performance.now();
-    const next = (Math.floor(now / BLINK_HALF_PERIOD_MS) + 1) * BLINK_HALF_PERIOD_MS;
-    blinkTimer = setTimeout(() => {
-      blinkTimer = 0;
-      blinkPhase = Math.floor(performance.now() / BLINK_HALF_PERIOD_MS + 0.5) % 2 === 0;
-      if (shown && glyphMask) {
-        for (const index of blinking) drawCell(shown, index, blinkPhase);
-        exposed.blinks += 1;
-      }
-      scheduleBlink();
-    }, next - now);
+    if (blinkAnimation) return;
+    blinkAnimation = blinkLayer.animate(
+      [{ opacity: 1 }, { opacity: 1, offset: 0.5 }, { opacity: 0, offset: 0.5 }, { opacity: 0 }],
+      { duration: 2 * BLINK_HALF_PERIOD_MS, iterations: Infinity },
+    );
+    blinkAnimation.startTime = 0;
+    exposed.blinks += 1;
   }
 
   // Whole multiples of the canvas in device pixels where one fills most of
@@ -254,8 +262,10 @@
     let scale = Math.min(availableWidth / canvas.width, availableHeight / canvas.height);
     const whole = Math.floor(scale);
     if (whole >= 1 && whole / scale >= 0.8) scale = whole;
-    canvas.style.width = `${(canvas.width * scale) / ratio}px`;
-    canvas.style.height = `${(canvas.height * scale) / ratio}px`;
+    for (const layer of [canvas, blinkLayer]) {
+      layer.style.width = `${(canvas.width * scale) / ratio}px`;
+      layer.style.height = `${(canvas.height * scale) / ratio}px`;
+    }
   }
   window.addEventListener('resize', fitScreen);
 

@@ -8,8 +8,8 @@
 //   to draw and what to sound, and takes keys from the page's queue.
 // - present() hands over the visible page only when it changed: its cells
 //   (code, attribute, glyph to draw), width, border and cursor.
-// - Blinking is the page's own work, at the blink rate below, so a blinking
-//   screen never wakes the program.
+// - Blinking is the page's own work (two blinks a second, as on the
+//   terminal), so a blinking screen never wakes the program.
 // - waitUntil ends at the deadline or as soon as a key is queued; holdUntil
 //   only at the deadline (keys stay queued for later).
 // - Marble marks: a marble in a seat colour inside the marks' area is drawn
@@ -30,9 +30,6 @@
 namespace quendarilo::web {
 
 using machine::Nanos;
-
-// Half a blink, as on the terminal: the time a blinking cell stays shown, and then hidden.
-inline constexpr Nanos kBlinkHalfPeriod = std::chrono::milliseconds(250);
 
 // Where marbles are drawn with their seat's mark: an area of one page of 40
 // columns, rows and columns counted from 1 and included.
