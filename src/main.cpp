@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
     logFile = quendarilo::terminal::LogFile::open(command.settings.logFile, whyNot);
     if (!logFile) {
       std::fprintf(stderr, "%s: --log-file cannot write %s: %s\n", kProgram,
-                   cli::quoted(command.settings.logFile).c_str(), whyNot.c_str());
+                   cli::quoted(command.settings.logFile, cli::kQuotedPathBytes).c_str(), whyNot.c_str());
       return kExitUsage;
     }
   }

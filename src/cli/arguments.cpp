@@ -8,9 +8,6 @@ namespace quendarilo::cli {
 namespace {
 
 constexpr std::string_view kTryHelp = " (try --help)";
-// A refused argument is quoted up to this many of its bytes: enough to see
-// the mistake, never a screenful when a whole file was pasted as one.
-constexpr std::size_t kQuotedBytes = 40;
 
 // "--name value" or "--name=value": the value, or nothing when the argument
 // is not this option. `missing` is set when the option has no value.
@@ -66,9 +63,9 @@ std::optional<machine::Palette> paletteNamed(std::string_view value) {
 
 }  // namespace
 
-std::string quoted(std::string_view text) {
-  if (text.size() <= kQuotedBytes) return "'" + shownSafely(text) + "'";
-  return "'" + shownSafely(text.substr(0, kQuotedBytes)) + "'... (cut; " + std::to_string(text.size()) + " bytes in all)";
+std::string quoted(std::string_view text, std::size_t limit) {
+  if (text.size() <= limit) return "'" + shownSafely(text) + "'";
+  return "'" + shownSafely(text.substr(0, limit)) + "'... (cut; " + std::to_string(text.size()) + " bytes in all)";
 }
 
 std::string shownSafely(std::string_view text) {

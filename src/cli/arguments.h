@@ -2,6 +2,7 @@
 // Every refusal is one line for stderr; the caller exits with status 2.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,7 +44,11 @@ std::string shownSafely(std::string_view text);
 
 // An argument quoted for a refusal: shown safely between single quotes, and
 // when it is long only its start, followed by the word that it was cut and
-// its whole length.
-std::string quoted(std::string_view text);
+// its whole length: enough to see the mistake, never a screenful when a whole
+// file was pasted as one. A file's path, whose end matters to the reader, is
+// cut after a longer limit.
+inline constexpr std::size_t kQuotedBytes = 40;
+inline constexpr std::size_t kQuotedPathBytes = 256;
+std::string quoted(std::string_view text, std::size_t limit = kQuotedBytes);
 
 }  // namespace quendarilo::cli
