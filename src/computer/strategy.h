@@ -26,7 +26,10 @@ struct Weights {
   double danger = 1.0;             // times the expected loss to a hit before the seat's next roll
   double dangerWhenToRoll = 0.5;   // the same for the seat that rolls next: it may still run
   double leaderShare = 0.5;        // 3-4 players: the leading opponent's part against the average
-  int lookaheadRolls = 2;          // rolls looked at after the move being chosen
+  int lookaheadRolls = 2;          // rolls the look-ahead looks at after the move being chosen
+  int samples = 300;               // hard's sampled continuations per move (0: the look-ahead alone)
+  int sampleRolls = 10;            // rolls in each continuation
+  double guardMillis = 50.0;       // thinking time after which hard falls back to the look-ahead
   double easyMistakeRate = 0.5;    // how often easy plays any movable marble instead of its pick
 };
 
@@ -36,8 +39,12 @@ int randomMove(const MoveList& moves, Rng& rng);
 // Capture first, then a move into the home, then out of the base, else the
 // marble furthest on; within each the furthest on, ties by lower marble.
 int greedyMove(const Match& match, int seat, const MoveList& moves);
+// Sampled continuations of every move, the same dice for each, drawn from
+// `seed` alone; past guardMillis of thinking, the look-ahead instead.
+int hardMove(const Match& match, int seat, int roll, const MoveList& moves, std::uint64_t seed,
+             const Weights& weights = {});
 // Expectimax over the dice to lookaheadRolls rolls, then the evaluation.
-int hardMove(const Match& match, int seat, int roll, const MoveList& moves, const Weights& weights = {});
+int lookaheadMove(const Match& match, int seat, int roll, const MoveList& moves, const Weights& weights = {});
 // The evaluation after the move alone, and now and then any marble.
 int easyMove(const Match& match, int seat, const MoveList& moves, std::uint64_t seed, const Weights& weights = {});
 
