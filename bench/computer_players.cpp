@@ -7,7 +7,7 @@
 //
 // `games` (10000) per pairing; `threads` (all cores) for the win-rate games;
 // the timings always run on one thread. --only plays the pairings whose name
-// contains NAME; --set changes a weight of hard and easy (base, home, homestep, convex, danger,
+// contains NAME; --set changes a weight of hard and easy (base, base2, home, homestep, convex, danger,
 // torun, leader, depth, mistakes) or of hard's search (samples, srolls, guard) for tuning. The win
 // rates are played without hard's time guard, so that they repeat on a loaded machine; the timings
 // keep it and count the decisions it cut short. Each game is seeded from its
@@ -34,7 +34,7 @@ namespace {
 
 using namespace quendarilo::computer;
 
-enum class Mover { Random, Greedy, Hard, Lookahead, Easy };
+enum class Mover { Random, Greedy, Hard, Lookahead, Previous, Easy };
 
 const char* nameOf(Mover mover) {
   switch (mover) {
@@ -42,6 +42,7 @@ const char* nameOf(Mover mover) {
     case Mover::Greedy: return "greedy";
     case Mover::Hard: return "hard";
     case Mover::Lookahead: return "lookahead";
+    case Mover::Previous: return "previous hard";
     case Mover::Easy: return "easy";
   }
   return "?";
@@ -52,6 +53,19 @@ struct Pairing {
   Mover opponent;  // every other seat
   int players;
 };
+
+// Hard as it played before its sampled continuations: the look-ahead alone,
+// with a marble in the base worth 10 squares less than one on the start
+// square whatever the number of players.
+const Weights& previousHard() {
+  static const Weights previous = [] {
+    Weights w;
+    w.basePenalty = 10.0;
+    w.basePenaltyTwoPlayers = 10.0;
+    return w;
+  }();
+  return previous;
+}
 
 // A mover of one seat, with randomness of its own.
 struct SeatMover {
@@ -64,6 +78,7 @@ struct SeatMover {
       case Mover::Greedy: return greedyMove(match, seat, moves);
       case Mover::Hard: return hardMove(match, seat, roll, moves, rng.next(), *weights);
       case Mover::Lookahead: return lookaheadMove(match, seat, roll, moves, *weights);
+      case Mover::Previous: return lookaheadMove(match, seat, roll, moves, previousHard());
       case Mover::Easy: return easyMove(match, seat, moves, rng.next(), *weights);
     }
     return 0;
@@ -192,6 +207,7 @@ bool setWeight(Weights& w, const std::string& assignment) {
   const std::string key = assignment.substr(0, eq);
   const double value = std::atof(assignment.c_str() + eq + 1);
   if (key == "base") w.basePenalty = value;
+  else if (key == "base2") w.basePenaltyTwoPlayers = value;
   else if (key == "home") w.homeBonus = value;
   else if (key == "convex") w.convexity = value;
   else if (key == "homestep") w.homeStep = value;
@@ -247,7 +263,8 @@ int main(int argc, char** argv) {
   const std::vector<Pairing> pairings = {
       {Mover::Hard, Mover::Random, 2}, {Mover::Hard, Mover::Greedy, 2},   {Mover::Hard, Mover::Greedy, 4},
       {Mover::Easy, Mover::Hard, 2},   {Mover::Greedy, Mover::Random, 2}, {Mover::Greedy, Mover::Random, 4},
-      {Mover::Hard, Mover::Lookahead, 2}, {Mover::Lookahead, Mover::Greedy, 2}, {Mover::Lookahead, Mover::Greedy, 4},
+      {Mover::Hard, Mover::Previous, 2}, {Mover::Lookahead, Mover::Greedy, 2}, {Mover::Lookahead, Mover::Greedy, 4},
+      {Mover::Previous, Mover::Greedy, 2}, {Mover::Previous, Mover::Greedy, 4},
   };
   std::printf("Win rates: %ld games a pairing, %d threads; the side takes every seat in turn; 95%% Wilson intervals\n\n",
               games, threads);

@@ -103,8 +103,15 @@ class Evaluator {
     return threats;
   }
 
-  double marbleValue(int progress) const {
-    if (progress == kInBase) return -w_.basePenalty;
+  // With two players a marble left in the base costs more: the one
+  // opponent's marbles are all there is to fear on the way out, while with
+  // more players the track fills and a marble out early is a marble hit.
+  double basePenaltyOf(const Match& match) const {
+    return match.players == 2 ? w_.basePenaltyTwoPlayers : w_.basePenalty;
+  }
+
+  double marbleValue(int progress, double basePenalty) const {
+    if (progress == kInBase) return -basePenalty;
     const int onTrack = std::min(progress, kLastTrackProgress);
     const double along = onTrack + w_.convexity * onTrack * onTrack / kLastTrackProgress;
     if (progress <= kLastTrackProgress) return along;
@@ -155,18 +162,19 @@ class Evaluator {
     if (match.finished[index(seat)] != 0 || (match.over && match.winner() == seat)) {
       for (int place = 0; place < kModelSeats; ++place) {
         if (match.order[index(place)] == seat) {
-          return kModelMarbles * marbleValue(kDeepestProgress) + kPlaceBonus[index(place)];
+          return kModelMarbles * marbleValue(kDeepestProgress, 0.0) + kPlaceBonus[index(place)];
         }
       }
     }
     const double dangerWeight = seat == toRoll ? w_.danger * w_.dangerWhenToRoll : w_.danger;
+    const double basePenalty = basePenaltyOf(match);
     double score = 0.0;
     for (int marble = 0; marble < kModelMarbles; ++marble) {
       const int progress = pos.at(seat, marble);
-      const double value = marbleValue(progress);
+      const double value = marbleValue(progress, basePenalty);
       score += value;
       if (progress != kInBase && progress <= kLastTrackProgress) {
-        score -= dangerWeight * hitChance(match, threats, seat, progress) * (value + w_.basePenalty);
+        score -= dangerWeight * hitChance(match, threats, seat, progress) * (value + basePenalty);
       }
     }
     return score;

@@ -16,10 +16,11 @@ namespace quendarilo::computer {
 // same seed in the same position gives the same choice.
 int chooseMarble(const GameState& state, Level level, std::uint64_t seed);
 
-// The weights of the evaluation and the depth of the look-ahead, in squares
-// of progress. The defaults are the measured best (bench/computer_players).
+// The weights of the evaluation, in squares of progress, and the sizes of
+// hard's search. The defaults are the measured best (bench/computer_players).
 struct Weights {
-  double basePenalty = 10.0;       // a marble still in its base, beyond its 0 progress
+  double basePenalty = 10.0;       // a marble still in its base, beyond its 0 progress (3-4 players)
+  double basePenaltyTwoPlayers = 18.0;  // the same with two players
   double homeBonus = 8.0;          // a marble safe in its home
   double convexity = 2.0;          // extra worth of squares far along: progress p counts p + c p^2 / 55
   double homeStep = 15.0;          // each step inside the home

@@ -40,7 +40,7 @@ double evaluationShareAgainstGreedy(int players, long games) {
 
 // The evaluation is what hard's continuations play at every seat and what
 // scores their ends, so its strength is hard's floor. The floors sit below
-// today's shares on these very games (59.5% and 31.2%) by less than what
+// today's shares on these very games (61.7% and 31.2%) by less than what
 // the evaluation loses without its home steps (19% and 9%) or with its
 // threats counted from one square off (29.1% with four players, where
 // threats come from every side).
@@ -50,7 +50,7 @@ TEST(HardStrength, ItsEvaluationKeepsItsFloorAgainstGreedy) {
     long games;
     double floor;
   };
-  for (const Case& c : {Case{2, 3000, 0.56}, Case{4, 8000, 0.303}}) {
+  for (const Case& c : {Case{2, 3000, 0.58}, Case{4, 8000, 0.303}}) {
     const double share = evaluationShareAgainstGreedy(c.players, c.games);
     EXPECT_GE(share, c.floor) << c.players << " players, " << c.games << " games";
   }
