@@ -1,7 +1,8 @@
 // Hard on the rules model: its evaluation's strength against greedy over
-// seeded games, its search's guard, and the habit of bringing a marble out.
+// seeded games, its search's guard, and bringing a marble out on a 6.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -84,6 +85,35 @@ TEST(HardStrength, ItsGuardFallsBackToTheLookAheadAndItsChoiceRepeats) {
   // The samples are really looked at: they disagree with the look-ahead now
   // and then.
   EXPECT_GT(sampledDiffers, 5);
+}
+
+// Two players, blue (seat 0) to move a 6 with marbles in its base and no red
+// marble within reach of its start square. Judged by a thousand whole games
+// played on from each move with the same dice, bringing a marble out won
+// 60.1% and 66.1% where running the marble on 40 won 55.5% and 61.4%, and
+// running the one on 20 (what hard used to do there) 60.9%.
+TEST(HardStrength, OnASixItBringsAMarbleOutWhenItsStartIsSafe) {
+  struct Case {
+    const char* what;
+    std::vector<int> blue;  // progress of blue's marbles on the track
+    std::vector<int> red;   // progress of red's
+  };
+  const std::vector<Case> cases = {
+      {"blue's marble on 40 would land three squares in front of red's on 43", {40}, {15}},
+      {"blue would rather run its marble on 20 than bring one out", {40, 20}, {15}},
+  };
+  Weights untimed;
+  untimed.guardMillis = std::numeric_limits<double>::infinity();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Match match = newMatch(2);
+    for (std::size_t i = 0; i < c.blue.size(); ++i) match.pos.place(0, static_cast<int>(i), c.blue[i]);
+    for (std::size_t i = 0; i < c.red.size(); ++i) match.pos.place(2, static_cast<int>(i), c.red[i]);
+    const MoveList moves = legalMoves(match.pos, 0, 6);
+    for (std::uint64_t seed = 0; seed < 5; ++seed) {
+      EXPECT_EQ(moves[hardMove(match, 0, 6, moves, seed, untimed)].kind, LeaveBase) << "seed " << seed;
+    }
+  }
 }
 
 }  // namespace
