@@ -12,8 +12,10 @@ namespace quendarilo::computer {
 
 // The marble (1..4) that seat state.curSeat moves with state.dieValue, read at
 // the marble choice: state.marbleMovable holds at least one 1 and the result
-// is always a movable marble. `seed` feeds the level's own randomness, so the
-// same seed in the same position gives the same choice.
+// is always a movable marble. `seed` feeds the level's own randomness (easy's
+// mistakes, hard's sampled dice), so the same seed in the same position gives
+// the same choice, unless a machine too busy for hard's time guard cuts its
+// thinking short.
 int chooseMarble(const GameState& state, Level level, std::uint64_t seed);
 
 // The weights of the evaluation, in squares of progress, and the sizes of
