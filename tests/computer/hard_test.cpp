@@ -42,7 +42,7 @@ double evaluationShareAgainstGreedy(int players, long games) {
 // The evaluation is what hard's continuations play at every seat and what
 // scores their ends, so its strength is hard's floor. The floors sit below
 // today's shares on these very games (61.7% and 31.2%) by less than what
-// the evaluation loses without its home steps (19% and 9%) or with its
+// the evaluation loses without its home steps (17% and 9%) or with its
 // threats counted from one square off (29.1% with four players, where
 // threats come from every side).
 TEST(HardStrength, ItsEvaluationKeepsItsFloorAgainstGreedy) {
