@@ -337,8 +337,8 @@ int hardMove(const Match& match, int seat, int roll, const MoveList& moves, std:
   for (int sample = 0; sample < weights.samples; ++sample) {
     const std::uint64_t diceSeed = samples.next();
     for (int i = 0; i < moves.count; ++i) total[index(i)] += continuations.play(moves[i], diceSeed);
-    // Only a machine too busy to think in time gets here: the look-ahead is
-    // weaker but takes a fraction of a millisecond.
+    // Past the guard, which only a machine too busy to think in time
+    // reaches, the look-ahead decides: weaker, but a fraction of a millisecond.
     if (Clock::now() > deadline) return lookaheadMove(match, seat, roll, moves, weights);
   }
   int pick = 0;
