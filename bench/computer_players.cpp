@@ -7,8 +7,10 @@
 //
 // `games` (10000) per pairing; `threads` (all cores) for the win-rate games;
 // the timings always run on one thread. --only plays the pairings whose name
-// contains NAME; --set changes a weight of hard and easy (base, home, homestep, convex, danger,
-// torun, leader, depth, mistakes) for tuning. Each game is seeded from its
+// contains NAME; --set changes a weight of hard and easy (base, base2, home, homestep, convex, danger,
+// torun, leader, depth, mistakes) or of hard's search (samples, srolls, guard) for tuning. The win
+// rates are played without hard's time guard, so that they repeat on a loaded machine; the timings
+// keep it and count the decisions it cut short. Each game is seeded from its
 // pairing and number, so the figures do not depend on the thread count.
 // --seed plays another series of games than the table's (series 0), to tune
 // on games other than those that confirm; --first numbers the games from
@@ -20,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,13 +34,15 @@ namespace {
 
 using namespace quendarilo::computer;
 
-enum class Mover { Random, Greedy, Hard, Easy };
+enum class Mover { Random, Greedy, Hard, Lookahead, Previous, Easy };
 
 const char* nameOf(Mover mover) {
   switch (mover) {
     case Mover::Random: return "random";
     case Mover::Greedy: return "greedy";
     case Mover::Hard: return "hard";
+    case Mover::Lookahead: return "lookahead";
+    case Mover::Previous: return "previous hard";
     case Mover::Easy: return "easy";
   }
   return "?";
@@ -49,6 +54,19 @@ struct Pairing {
   int players;
 };
 
+// Hard as it played before its sampled continuations: the look-ahead alone,
+// with a marble in the base worth 10 squares less than one on the start
+// square whatever the number of players.
+const Weights& previousHard() {
+  static const Weights previous = [] {
+    Weights w;
+    w.basePenalty = 10.0;
+    w.basePenaltyTwoPlayers = 10.0;
+    return w;
+  }();
+  return previous;
+}
+
 // A mover of one seat, with randomness of its own.
 struct SeatMover {
   Mover kind;
@@ -58,7 +76,9 @@ struct SeatMover {
     switch (kind) {
       case Mover::Random: return randomMove(moves, rng);
       case Mover::Greedy: return greedyMove(match, seat, moves);
-      case Mover::Hard: return hardMove(match, seat, roll, moves, *weights);
+      case Mover::Hard: return hardMove(match, seat, roll, moves, rng.next(), *weights);
+      case Mover::Lookahead: return lookaheadMove(match, seat, roll, moves, *weights);
+      case Mover::Previous: return lookaheadMove(match, seat, roll, moves, previousHard());
       case Mover::Easy: return easyMove(match, seat, moves, rng.next(), *weights);
     }
     return 0;
@@ -132,7 +152,8 @@ double percentile(std::vector<double>& sorted, double fraction) {
 }
 
 // Thinking time of hard per decision with at least two marbles to choose
-// from, on this thread, in games against greedy.
+// from, on this thread, in games against greedy; and how often its guard
+// cut a decision short.
 void timeHard(int players, long games, const Weights& weights) {
   std::vector<double> millis;
   for (long game = 0; game < games; ++game) {
@@ -142,7 +163,7 @@ void timeHard(int players, long games, const Weights& weights) {
     SeatMover greedy{Mover::Greedy, &weights, Rng(seeds.next())};
     auto timedHard = [&](const Match& match, int seat, int roll, const MoveList& moves) {
       const auto start = std::chrono::steady_clock::now();
-      const int pick = hardMove(match, seat, roll, moves, weights);
+      const int pick = hardMove(match, seat, roll, moves, seeds.next(), weights);
       millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
       return pick;
     };
@@ -156,8 +177,9 @@ void timeHard(int players, long games, const Weights& weights) {
     (void)rolls;
   }
   std::sort(millis.begin(), millis.end());
-  std::printf("| hard, %d players (vs greedy), %ld games | %zu | %.3f ms | %.3f ms | %.3f ms |\n", players, games,
-              millis.size(), percentile(millis, 0.5), percentile(millis, 0.99), millis.back());
+  const auto guarded = std::count_if(millis.begin(), millis.end(), [&](double ms) { return ms >= weights.guardMillis; });
+  std::printf("| hard, %d players (vs greedy), %ld games | %zu | %.3f ms | %.3f ms | %.3f ms | %ld |\n", players, games,
+              millis.size(), percentile(millis, 0.5), percentile(millis, 0.99), millis.back(), static_cast<long>(guarded));
 }
 
 void timeModel(long games) {
@@ -185,6 +207,7 @@ bool setWeight(Weights& w, const std::string& assignment) {
   const std::string key = assignment.substr(0, eq);
   const double value = std::atof(assignment.c_str() + eq + 1);
   if (key == "base") w.basePenalty = value;
+  else if (key == "base2") w.basePenaltyTwoPlayers = value;
   else if (key == "home") w.homeBonus = value;
   else if (key == "convex") w.convexity = value;
   else if (key == "homestep") w.homeStep = value;
@@ -192,6 +215,9 @@ bool setWeight(Weights& w, const std::string& assignment) {
   else if (key == "torun") w.dangerWhenToRoll = value;
   else if (key == "leader") w.leaderShare = value;
   else if (key == "depth") w.lookaheadRolls = static_cast<int>(value);
+  else if (key == "samples") w.samples = static_cast<int>(value);
+  else if (key == "srolls") w.sampleRolls = static_cast<int>(value);
+  else if (key == "guard") w.guardMillis = value;
   else if (key == "mistakes") w.easyMistakeRate = value;
   else return false;
   return true;
@@ -204,6 +230,10 @@ int main(int argc, char** argv) {
   int threads = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
   std::string only;
   Weights weights;
+  // The guard makes a decision depend on the machine's load; the win rates
+  // are measured without it, so that they repeat, and the timings with it.
+  weights.guardMillis = std::numeric_limits<double>::infinity();
+  bool guardSet = false;
   std::vector<std::string> positional;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -214,6 +244,7 @@ int main(int argc, char** argv) {
     } else if (arg == "--seed" && i + 1 < argc) {
       seriesSeed = std::strtoull(argv[++i], nullptr, 10);
     } else if (arg == "--set" && i + 1 < argc) {
+      guardSet = guardSet || std::string(argv[i + 1]).starts_with("guard=");
       if (!setWeight(weights, argv[++i])) {
         std::fprintf(stderr, "unknown weight: %s\n", argv[i]);
         return 2;
@@ -232,6 +263,8 @@ int main(int argc, char** argv) {
   const std::vector<Pairing> pairings = {
       {Mover::Hard, Mover::Random, 2}, {Mover::Hard, Mover::Greedy, 2},   {Mover::Hard, Mover::Greedy, 4},
       {Mover::Easy, Mover::Hard, 2},   {Mover::Greedy, Mover::Random, 2}, {Mover::Greedy, Mover::Random, 4},
+      {Mover::Hard, Mover::Previous, 2}, {Mover::Lookahead, Mover::Greedy, 2}, {Mover::Lookahead, Mover::Greedy, 4},
+      {Mover::Previous, Mover::Greedy, 2}, {Mover::Previous, Mover::Greedy, 4},
   };
   std::printf("Win rates: %ld games a pairing, %d threads; the side takes every seat in turn; 95%% Wilson intervals\n\n",
               games, threads);
@@ -256,9 +289,11 @@ int main(int argc, char** argv) {
   if (!only.empty() && only != "time") return 0;
 
   std::printf("\nThinking time of hard per decision with at least two marbles to choose from, one thread\n\n");
-  std::printf("| games | decisions timed | median | 99th percentile | worst |\n|---|---|---|---|---|\n");
-  timeHard(2, 400, weights);
-  timeHard(4, 100, weights);
+  std::printf("| games | decisions timed | median | 99th percentile | worst | cut short by the guard |\n|---|---|---|---|---|---|\n");
+  Weights timed = weights;
+  if (!guardSet) timed.guardMillis = Weights{}.guardMillis;
+  timeHard(2, 400, timed);
+  timeHard(4, 100, timed);
   std::printf("\nSpeed of the rules model\n\n");
   timeModel(500000);
   return 0;

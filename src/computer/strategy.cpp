@@ -1,49 +1,44 @@
 // The computer's choice of marble.
 //
-// Hard looks ahead over the dice with expectimax: it tries each of its moves,
-// then averages over the next two rolls (its own after a 6, else the next
-// seat's), in which every seat picks its own best move, and scores the
-// positions reached with a static evaluation. A roll has six outcomes and at
-// most four moves, so that is at most 4 x 24 x 24 positions: exhaustive, a
-// tenth of a millisecond, and it sees every capture and every threat the next
-// rolls bring. Rollouts would spend the time on noisy, long-range estimates
-// whose playing policy is itself the weak point. A third roll of look-ahead
-// gained little with two players and nothing with four, for twenty times the
-// thinking: what lies beyond the horizon is the evaluation's, and that is
-// where the strength comes from. With three or four players the measurements
-// say the same: looking over the whole round (every other seat's roll, each
-// choosing one move deep) played no better against three greedy players at
-// ten times the thinking; counting each threat only from the seats that roll
-// before the marble's own seat played no better; and rollouts at the root,
-// even with the same dice for every move, are far too noisy at the few dozen
-// games per move that the thinking time allows (judging all moves by them
-// dropped hard to 12%). It counts in squares of progress:
+// Hard plays each of its moves on through sampled continuations: a few
+// hundred short futures of the dice, the same futures for every move, in
+// which every seat plays the evaluation one move deep; the futures' ends are
+// scored by the evaluation and the move with the best average is played.
+// Sharing the dice between the moves cancels most of the noise that made
+// rollouts useless when each move had dice of its own, and the short horizon
+// keeps the continuations' own weak play from mattering much. The dice come
+// from the seed alone, so a seed gives one choice whatever the machine; only
+// a machine too loaded to finish in time falls back to the look-ahead below,
+// which is exact but sees two rolls only.
+//
+// The look-ahead is expectimax over the dice: each move, then the next two
+// rolls (its own after a 6, else the next seat's), every seat picking its
+// own best move, scored by the evaluation. The evaluation counts in squares
+// of progress:
 // - progress along the path, worth more the further on (p + c p^2 / 55): a
-//   marble far along has more to lose on every roll it stays out, so moving
-//   the leader home first pays, as greedy players know; with linear progress
-//   hard lost to greedy;
-// - a marble in the base a bit below zero (it needs a 1 or a 6), one in the
-//   home a bonus, and each step deeper into the home much more: a marble on
-//   the first home cell shuts the home to the others, and leaving it there
-//   cost hard most of its games against greedy in the measurements;
-// - the exact chance that an opponent hits each marble before the seat's next
-//   roll: opponents behind within a roll (or a 6 and a roll), counted only
-//   when they can still reach that square before turning into their home, and
-//   a marble on another seat's start square while that seat has marbles in its
-//   base (a 1 or a 6 captures it); the loss is the marble's value plus the
-//   base's;
+//   marble far along has more to lose on every roll it stays out;
+// - a marble in the base below zero (it needs a 1 or a 6 to come out), one
+//   in the home a bonus, and each step deeper into the home much more: a
+//   marble on the first home cell shuts the home to the others;
+// - the exact chance that an opponent hits each marble before the seat's
+//   next roll: opponents behind within a roll (or a 6 and a roll), counted
+//   only when they can still reach that square before turning into their
+//   home, and a marble on another seat's start square while that seat has
+//   marbles in its base; the loss is the marble's value plus the base's;
 // - with more than two players each seat weighs its own score against a mix
 //   of the leading opponent and the average one, since only first place wins.
-// The weights were set by measurement (bench/computer_players, bench/README.md).
-// Easy plays the same evaluation one move deep, without looking at the dice,
-// and half the time plays any movable marble instead: it takes an offered
+// The weights and the sizes of the search were set by measurement; the
+// figures, and what was tried and lost, are in bench/README.md.
+// Easy plays the evaluation one move deep, without looking at the dice, and
+// half the time plays any movable marble instead: it takes an offered
 // capture and heads home often enough to be a fair opponent, but walks into
 // danger and misses threats.
 #include "computer/strategy.h"
 
 #include <algorithm>
-#include <bit>
 #include <array>
+#include <bit>
+#include <chrono>
 #include <limits>
 
 namespace quendarilo::computer {
@@ -64,9 +59,10 @@ class Evaluator {
   // The value of each seat in play, as that seat sees it: its own score
   // against its opponents'.
   Values utilities(const Match& match, int toRoll) const {
+    const Threats threats = threatsOf(match);
     Values score{};
     for (int seat = 0; seat < kModelSeats; ++seat) {
-      if (match.inPlay(seat)) score[index(seat)] = scoreOf(match, seat, toRoll);
+      if (match.inPlay(seat)) score[index(seat)] = scoreOf(match, threats, seat, toRoll);
     }
     Values out{};
     for (int seat = 0; seat < kModelSeats; ++seat) {
@@ -87,8 +83,35 @@ class Evaluator {
   }
 
  private:
-  double marbleValue(int progress) const {
-    if (progress == kInBase) return -w_.basePenalty;
+  // Per seat, whether it still rolls, and whether it can come out of its
+  // base onto its start square (with a 1 or a 6).
+  struct Threats {
+    std::array<bool, kModelSeats> rolls{};
+    std::array<bool, kModelSeats> comesOut{};
+  };
+
+  static Threats threatsOf(const Match& match) {
+    Threats threats;
+    const Position& pos = match.pos;
+    for (int seat = 0; seat < kModelSeats; ++seat) {
+      if (!match.inPlay(seat) || match.finished[index(seat)] != 0) continue;
+      threats.rolls[index(seat)] = true;
+      bool inBase = false;
+      for (int marble = 0; marble < kModelMarbles; ++marble) inBase = inBase || pos.at(seat, marble) == kInBase;
+      threats.comesOut[index(seat)] = inBase && (pos.occupied[index(seat)] & 2U) == 0;
+    }
+    return threats;
+  }
+
+  // With two players a marble left in the base costs more: the one
+  // opponent's marbles are all there is to fear on the way out, while with
+  // more players the track fills and a marble out early is a marble hit.
+  double basePenaltyOf(const Match& match) const {
+    return match.players == 2 ? w_.basePenaltyTwoPlayers : w_.basePenalty;
+  }
+
+  double marbleValue(int progress, double basePenalty) const {
+    if (progress == kInBase) return -basePenalty;
     const int onTrack = std::min(progress, kLastTrackProgress);
     const double along = onTrack + w_.convexity * onTrack * onTrack / kLastTrackProgress;
     if (progress <= kLastTrackProgress) return along;
@@ -97,7 +120,13 @@ class Evaluator {
 
   // The chance that some opponent hits the marble of `seat` on track
   // progress `progress` before the seat rolls again.
-  double hitChance(const Match& match, int seat, int progress) const {
+  static double hitChance(const Match& match, const Threats& threats, int seat, int progress) {
+    // Bits set among the six rolls of one throw (bits 1..6), without a call.
+    static constexpr auto kBitsIn6 = [] {
+      std::array<std::uint8_t, 64> counts{};
+      for (unsigned bits = 0; bits < 64; ++bits) counts[bits] = static_cast<std::uint8_t>(std::popcount(bits));
+      return counts;
+    }();
     const Position& pos = match.pos;
     const int square = squareOf(seat, progress);
     std::array<unsigned, kModelSeats> reach{};  // per opponent: bit d when it can hit from d squares
@@ -115,40 +144,37 @@ class Evaluator {
     }
     double safe = 1.0;
     for (int other = 0; other < kModelSeats; ++other) {
-      if (other == seat || !match.inPlay(other) || match.finished[index(other)] != 0) continue;
+      if (other == seat || !threats.rolls[index(other)]) continue;
       unsigned bits = reach[index(other)];
       // On its start square with marbles in its base: a 1 or a 6 comes out onto it.
-      if (square == squareOf(other, 1) && (pos.occupied[index(other)] & 2U) == 0 && pos.marblesHome(other) < 4) {
-        bool inBase = false;
-        for (int marble = 0; marble < kModelMarbles; ++marble) inBase = inBase || pos.at(other, marble) == kInBase;
-        if (inBase) bits |= (1U << 1) | (1U << 6);
-      }
+      if (threats.comesOut[index(other)] && square == squareOf(other, 1)) bits |= (1U << 1) | (1U << 6);
       if (bits == 0) continue;
-      const int direct = std::popcount(bits & 0x7EU);
-      const int afterSix = std::popcount(bits & 0x1F80U);
+      const int direct = kBitsIn6[(bits >> 1) & 63U];
+      const int afterSix = kBitsIn6[(bits >> 7) & 63U];
       const double chance = std::min(1.0, direct / 6.0 + afterSix / 36.0);
       safe *= 1.0 - chance;
     }
     return 1.0 - safe;
   }
 
-  double scoreOf(const Match& match, int seat, int toRoll) const {
+  double scoreOf(const Match& match, const Threats& threats, int seat, int toRoll) const {
     const Position& pos = match.pos;
     if (match.finished[index(seat)] != 0 || (match.over && match.winner() == seat)) {
       for (int place = 0; place < kModelSeats; ++place) {
         if (match.order[index(place)] == seat) {
-          return kModelMarbles * marbleValue(kDeepestProgress) + kPlaceBonus[index(place)];
+          return kModelMarbles * marbleValue(kDeepestProgress, 0.0) + kPlaceBonus[index(place)];
         }
       }
     }
     const double dangerWeight = seat == toRoll ? w_.danger * w_.dangerWhenToRoll : w_.danger;
+    const double basePenalty = basePenaltyOf(match);
     double score = 0.0;
     for (int marble = 0; marble < kModelMarbles; ++marble) {
       const int progress = pos.at(seat, marble);
-      const double value = marbleValue(progress);
+      const double value = marbleValue(progress, basePenalty);
       score += value;
       if (progress != kInBase && progress <= kLastTrackProgress) {
-        score -= dangerWeight * hitChance(match, seat, progress) * (value + w_.basePenalty);
+        score -= dangerWeight * hitChance(match, threats, seat, progress) * (value + basePenalty);
       }
     }
     return score;
@@ -207,6 +233,57 @@ class Search {
   Evaluator eval_;
 };
 
+// The continuations of `seat`'s moves with `roll`: sample by sample, every
+// move with the same dice, each seat playing the evaluation one move deep,
+// the end scored by the evaluation from `seat`'s side.
+class Continuations {
+ public:
+  Continuations(const Weights& weights, const Match& match, int seat, int roll)
+      : search_(weights), eval_(weights), match_(match), seat_(seat), roll_(roll), rolls_(weights.sampleRolls) {}
+
+  double play(const Move& move, std::uint64_t diceSeed) const {
+    Match match = match_;
+    apply(match.pos, seat_, move);
+    updateStandings(match, seat_);
+    int toRoll = roll_ == 6 && match.finished[index(seat_)] == 0 ? seat_ : match.nextSeat(seat_);
+    Rng dice(diceSeed);
+    for (int rolled = 0; rolled < rolls_ && !match.over; ++rolled) {
+      const int roll = dice.die();
+      const MoveList moves = legalMoves(match.pos, toRoll, roll);
+      if (moves.count > 0) {
+        const int pick = moves.count == 1 ? 0 : bestOneDeep(match, toRoll, roll, moves);
+        apply(match.pos, toRoll, moves[pick]);
+      }
+      updateStandings(match, toRoll);
+      // As the turn cycle: a 6 that moved rolls again, unless the seat is done.
+      const bool again = roll == 6 && moves.count > 0 && match.finished[index(toRoll)] == 0;
+      if (!again) toRoll = match.nextSeat(toRoll);
+    }
+    return eval_.utilities(match, match.over ? -1 : toRoll)[index(seat_)];
+  }
+
+ private:
+  int bestOneDeep(const Match& match, int seat, int roll, const MoveList& moves) const {
+    int pick = 0;
+    double bestValue = -std::numeric_limits<double>::infinity();
+    for (int i = 0; i < moves.count; ++i) {
+      const double value = search_.afterMove(match, seat, roll, moves[i], 0)[index(seat)];
+      if (value > bestValue) {
+        bestValue = value;
+        pick = i;
+      }
+    }
+    return pick;
+  }
+
+  Search search_;
+  Evaluator eval_;
+  const Match& match_;
+  int seat_;
+  int roll_;
+  int rolls_;
+};
+
 int bestByValue(const MoveList& moves, int seat, auto&& valueOf) {
   int pick = 0;
   double bestValue = -std::numeric_limits<double>::infinity();
@@ -240,12 +317,35 @@ int greedyMove(const Match& match, int seat, const MoveList& moves) {
   return pick;
 }
 
-int hardMove(const Match& match, int seat, int roll, const MoveList& moves, const Weights& weights) {
+int lookaheadMove(const Match& match, int seat, int roll, const MoveList& moves, const Weights& weights) {
   if (moves.count == 1) return 0;
   const Search search(weights);
   return bestByValue(moves, seat, [&](const Move& move) {
     return search.afterMove(match, seat, roll, move, weights.lookaheadRolls);
   });
+}
+
+int hardMove(const Match& match, int seat, int roll, const MoveList& moves, std::uint64_t seed,
+             const Weights& weights) {
+  if (moves.count == 1) return 0;
+  if (weights.samples <= 0) return lookaheadMove(match, seat, roll, moves, weights);
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::duration<double, std::milli>(weights.guardMillis);
+  const Continuations continuations(weights, match, seat, roll);
+  std::array<double, kModelMarbles> total{};
+  Rng samples(seed);
+  for (int sample = 0; sample < weights.samples; ++sample) {
+    const std::uint64_t diceSeed = samples.next();
+    for (int i = 0; i < moves.count; ++i) total[index(i)] += continuations.play(moves[i], diceSeed);
+    // Past the guard, which only a machine too busy to think in time
+    // reaches, the look-ahead decides: weaker, but a fraction of a millisecond.
+    if (Clock::now() > deadline) return lookaheadMove(match, seat, roll, moves, weights);
+  }
+  int pick = 0;
+  for (int i = 1; i < moves.count; ++i) {
+    if (total[index(i)] > total[index(pick)]) pick = i;
+  }
+  return pick;
 }
 
 int easyMove(const Match& match, int seat, const MoveList& moves, std::uint64_t seed, const Weights& weights) {
@@ -262,7 +362,7 @@ int chooseMarble(const GameState& state, Level level, std::uint64_t seed) {
   const MoveList moves = legalMoves(match.pos, seat, state.dieValue);
   int marble = 0;
   if (moves.count > 0) {
-    const int pick = level == Level::Hard ? hardMove(match, seat, state.dieValue, moves)
+    const int pick = level == Level::Hard ? hardMove(match, seat, state.dieValue, moves, seed)
                                           : easyMove(match, seat, moves, seed);
     marble = moves[pick].marble + 1;
   }
