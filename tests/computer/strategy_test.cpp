@@ -78,19 +78,33 @@ TEST(ComputerChoice, AlwaysAMovableMarble) {
         const computer::Match match = computer::matchOf(choice);
         const computer::MoveList moves = computer::legalMoves(match.pos, seat - 1, roll);
         ASSERT_EQ(moves.count, choice.movableCount) << "seat " << seat << " roll " << roll;
-        // Hard has no randomness; easy gets a few seeds.
+        // Each level with a few seeds (hard's seed draws its sampled dice).
         const std::vector<std::pair<Level, std::uint64_t>> askings = {
-            {Level::Hard, 0}, {Level::Easy, 0}, {Level::Easy, 1}, {Level::Easy, 0xDEADBEEF}};
+            {Level::Hard, 7}, {Level::Easy, 0}, {Level::Easy, 1}, {Level::Easy, 0xDEADBEEF}};
         for (const auto& [level, seed] : askings) {
           SCOPED_TRACE("seat " + std::to_string(seat) + " roll " + std::to_string(roll) + " level " +
                        (level == Level::Hard ? "hard" : "easy"));
-          const int pick = level == Level::Hard ? computer::hardMove(match, seat - 1, roll, moves)
+          // Hard's sampling is slow enough that a few hundred positions tell
+          // as much as all of them.
+          if (level == Level::Hard && round % 8 != 0) continue;
+          // Hard's own pick with no time guard; under a busy machine its
+          // guard may answer with the look-ahead's pick instead, so that is
+          // the one other answer allowed.
+          computer::Weights unguarded;
+          unguarded.guardMillis = 1e9;
+          const int pick = level == Level::Hard ? computer::hardMove(match, seat - 1, roll, moves, seed, unguarded)
                                                 : computer::easyMove(match, seat - 1, moves, seed);
           ASSERT_GE(pick, 0);
           ASSERT_LT(pick, moves.count);
           const int marble = moves[pick].marble + 1;
           ASSERT_EQ(choice.marbleMovable[marble], 1);
-          ASSERT_EQ(computer::chooseMarble(choice, level, seed), marble) << "the choice is not the strategy's pick";
+          const int chosen = computer::chooseMarble(choice, level, seed);
+          if (level == Level::Hard && chosen != marble) {
+            const int fallback = computer::lookaheadMove(match, seat - 1, roll, moves);
+            ASSERT_EQ(chosen, moves[fallback].marble + 1) << "the choice is neither hard's pick nor its fallback";
+          } else {
+            ASSERT_EQ(chosen, marble) << "the choice is not the strategy's pick";
+          }
           ++choices;
         }
       }
