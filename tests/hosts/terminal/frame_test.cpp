@@ -5,6 +5,7 @@
 #include <string>
 
 #include "machine/console.h"
+#include "hosts/terminal/frame_support.h"
 #include "machine/cp437.h"
 
 namespace quendarilo::terminal {
@@ -12,17 +13,8 @@ namespace {
 
 using machine::Console;
 
-const GlyphTable& unicodeGlyphs() {
-  static const GlyphTable table = makeGlyphTable(true, [](char32_t) { return true; });
-  return table;
-}
-
-// The glyphs of a stretch of one frame row, as UTF-8.
-std::string text(const Frame& frame, int row, int column, int length) {
-  std::string out;
-  for (int i = 0; i < length; ++i) out += machine::utf8(frame.at(row, column + i).glyph);
-  return out;
-}
+using testing::text;
+using testing::unicodeGlyphs;
 
 void put(Console& console, int row, int column, std::string_view codes, int foreground = 7, int background = 0) {
   console.locate(row, column);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "hosts/terminal/log_file.h"
+#include "hosts/terminal/frame_support.h"
 #include "machine/cp437.h"
 
 namespace quendarilo::terminal {
@@ -18,16 +19,8 @@ namespace {
 
 using machine::Console;
 
-const GlyphTable& unicodeGlyphs() {
-  static const GlyphTable table = makeGlyphTable(true, [](char32_t) { return true; });
-  return table;
-}
-
-std::string text(const Frame& frame, int row, int column, int length) {
-  std::string out;
-  for (int i = 0; i < length; ++i) out += machine::utf8(frame.at(row, column + i).glyph);
-  return out;
-}
+using testing::text;
+using testing::unicodeGlyphs;
 
 Console boardLikeConsole(int width) {
   Console console;
