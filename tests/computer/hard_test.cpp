@@ -63,8 +63,10 @@ TEST(HardStrength, ItsGuardFallsBackToTheLookAheadAndItsChoiceRepeats) {
   std::mt19937 random(22);
   Weights noTime;
   noTime.guardMillis = 0.0;
+  // Unguarded, so that a slow build on a busy machine still samples.
   Weights fewSamples;
   fewSamples.samples = 20;
+  fewSamples.guardMillis = std::numeric_limits<double>::infinity();
   int positions = 0;
   int sampledDiffers = 0;
   while (positions < 150) {
