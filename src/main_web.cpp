@@ -12,6 +12,7 @@
 #include "hosts/web/web_host.h"
 #include "machine/machine.h"
 #include "state/game.h"
+#include "state/marble_marks.h"
 
 namespace {
 
@@ -19,22 +20,14 @@ namespace cli = quendarilo::cli;
 namespace web = quendarilo::web;
 namespace machine = quendarilo::machine;
 
-// Marks go on the board field only: a marble's code elsewhere (a typed name,
-// a dialog) is a character, not a marble. The same area as on the terminal.
-web::MarbleMarks boardMarks(bool on) {
-  return {.on = on,
-          .page = quendarilo::boardPage,
-          .firstRow = quendarilo::kBoardFieldFirst,
-          .lastRow = quendarilo::kBoardFieldLast,
-          .firstColumn = quendarilo::kBoardFieldFirst,
-          .lastColumn = quendarilo::kBoardFieldLast};
-}
-
 void playOneGame(const cli::Settings& settings) {
-  web::WebHost host(settings.palette, boardMarks(settings.marks));
+  web::WebHost host(web::ShowSettings{.palette = settings.palette,
+                                      .marks = settings.marks ? quendarilo::marbleMarks() : machine::MarkRules{},
+                                      .showLog = settings.showLog});
   try {
-    machine::Machine machine(machine::Hosts{host, host, host, host}, std::chrono::microseconds(QUENDARILO_PACING_UNIT_US),
-                             settings.speed);
+    machine::Machine machine(machine::Hosts{host, host, host, host},
+                             std::chrono::microseconds(QUENDARILO_PACING_UNIT_US), settings.speed);
+    if (settings.showLog) machine.setLogSink(host);
     const quendarilo::GameOptions options = settings.game;
     const auto seed = static_cast<std::uint64_t>(host.now().count()) ^ static_cast<std::uint64_t>(host.secondsOfDay());
     quendarilo::Game game(machine, options);
@@ -59,7 +52,7 @@ int main() {
     }
     const cli::Settings& settings = command.settings;
     web::offerSettings(settings.game.computerPlayers, settings.game.level == quendarilo::Level::Easy, settings.marks,
-                       settings.palette, settings.speed);
+                       settings.palette, settings.speed, settings.showLog);
   }
   for (;;) {
     const cli::Command command = cli::parseAddress(web::waitForPlay());

@@ -17,14 +17,14 @@
   const AUDIO_REST_MS = 1000;  // the audio is suspended after this long without a tone
   const VOLUME = 0.08;
 
-  // The game's sixteen colours, and a fixed theme of clearer colours for
-  // screens where the exact dark blue is hard to read.
-  const EXACT = ['#000000', '#0000aa', '#00aa00', '#00aaaa', '#aa0000', '#aa00aa', '#aa5500', '#aaaaaa',
-    '#555555', '#5555ff', '#55ff55', '#55ffff', '#ff5555', '#ff55ff', '#ffff55', '#ffffff'];
+  // The exact and readable colours come from the game; this is a fixed
+  // theme of clearer colours for palette=terminal, as the browser has no
+  // terminal theme to borrow.
   const THEME = ['#000000', '#3465a4', '#4e9a06', '#06989a', '#cc0000', '#75507b', '#c4a000', '#d3d7cf',
     '#555753', '#729fcf', '#8ae234', '#34e2e2', '#ef2929', '#ad7fa8', '#fce94f', '#eeeeec'];
 
-  const PARAMETERS = ['computer', 'level', 'marks', 'palette', 'speed'];
+  const PARAMETERS = ['computer', 'level', 'log', 'marks', 'palette', 'speed'];
+  const CHECKBOXES = ['log', 'marks'];
   const STORAGE_KEY = 'quendarilo.settings';
 
   const $ = (id) => document.getElementById(id);
@@ -49,6 +49,7 @@
     mode: 40,
     border: 0,
     cursor: null,
+    palette: 'exact',  // the palette of the game shown: exact, readable or terminal
     press: (name) => queueNamedKey(name),
     text: () => screenText.textContent,
     // The audio context's state: 'none' before the first gesture, then
@@ -132,7 +133,9 @@
 
   // ------------------------------------------------------------ screen
 
-  let palette = EXACT;
+  // Foregrounds and backgrounds (the border too), as CSS colours; set by the game.
+  let foregrounds = THEME;
+  let backgrounds = THEME;
   // What the game handed over last, and what the canvas shows.
   let pending = null;  // {cells, width, border, cursorRow, cursorColumn}
   let shown = null;
@@ -155,8 +158,8 @@
     const x = MARGIN + (index % width) * cellWidth;
     const y = MARGIN + Math.floor(index / width) * GLYPH_HEIGHT;
     const attr = screen.cells[index * 3 + 1];
-    const foreground = palette[attr & 0x0f];
-    const background = palette[(attr >> 4) & 0x07];
+    const foreground = foregrounds[attr & 0x0f];
+    const background = backgrounds[(attr >> 4) & 0x07];
     const blinks = (attr & 0x80) !== 0;
     context.fillStyle = background;
     context.fillRect(x, y, cellWidth, GLYPH_HEIGHT);
@@ -180,7 +183,7 @@
   }
 
   function drawBorder(colour) {
-    context.fillStyle = palette[colour];
+    context.fillStyle = backgrounds[colour];
     context.fillRect(0, 0, canvas.width, MARGIN);
     context.fillRect(0, MARGIN + TEXT_HEIGHT, canvas.width, MARGIN);
     context.fillRect(0, MARGIN, MARGIN, TEXT_HEIGHT);
@@ -253,21 +256,63 @@
 
   // Whole multiples of the canvas in device pixels where one fills most of
   // the room, else the largest size that fits; never smoothed either way.
+  // The log panel, when shown, takes its room first: beside the screen, or
+  // below it where that leaves the screen larger (a narrow window).
   function fitScreen() {
     const ratio = window.devicePixelRatio || 1;
     const holder = $('screen-holder');
     const room = holder.getBoundingClientRect();
-    const availableWidth = Math.max(1, room.width) * ratio;
-    const availableHeight = Math.max(1, window.innerHeight - $('key-bar').offsetHeight - 8) * ratio;
-    let scale = Math.min(availableWidth / canvas.width, availableHeight / canvas.height);
+    const width = Math.max(1, room.width);
+    const height = Math.max(1, window.innerHeight - $('key-bar').offsetHeight - 8);
+    const fits = (w, h) => Math.max(0, Math.min((w * ratio) / canvas.width, (h * ratio) / canvas.height));
+    const logShown = !logPanel.hidden;
+    const besideScale = fits(width - (logShown ? LOG_BESIDE_WIDTH + LOG_GAP : 0), height);
+    const belowScale = fits(width, height - LOG_BELOW_HEIGHT - LOG_GAP);
+    const below = logShown && belowScale > besideScale;
+    holder.classList.toggle('log-below', below);
+    let scale = below ? belowScale : besideScale;
+    if (scale <= 0) scale = fits(width, height);
     const whole = Math.floor(scale);
     if (whole >= 1 && whole / scale >= 0.8) scale = whole;
+    const shownWidth = (canvas.width * scale) / ratio;
+    const shownHeight = (canvas.height * scale) / ratio;
     for (const layer of [canvas, blinkLayer]) {
-      layer.style.width = `${(canvas.width * scale) / ratio}px`;
-      layer.style.height = `${(canvas.height * scale) / ratio}px`;
+      layer.style.width = `${shownWidth}px`;
+      layer.style.height = `${shownHeight}px`;
     }
+    logPanel.style.width = below ? `${shownWidth}px` : `${LOG_BESIDE_WIDTH}px`;
+    logPanel.style.height = below ? `${LOG_BELOW_HEIGHT}px` : `${shownHeight}px`;
+    // A new size keeps the latest line in view.
+    logPanel.scrollTop = logPanel.scrollHeight;
   }
   window.addEventListener('resize', fitScreen);
+
+  // ------------------------------------------------------------ the log
+
+  // The game's account of each roll, move, capture and finish, in a panel
+  // beside the screen (never on it), the newest line at the bottom and in
+  // view. A polite live region: a screen reader says each line as it comes,
+  // after what it is saying.
+  const LOG_LINES_KEPT = 500;
+  const LOG_BESIDE_WIDTH = 240;  // CSS pixels
+  const LOG_BELOW_HEIGHT = 120;
+  const LOG_GAP = 8;
+  const logPanel = $('log-panel');
+
+  function showLog(shown) {
+    logPanel.replaceChildren();
+    logPanel.hidden = !shown;
+    fitScreen();
+  }
+
+  function addLogLine(text) {
+    if (logPanel.hidden) return;
+    const line = document.createElement('div');
+    line.textContent = text;
+    logPanel.append(line);
+    while (logPanel.childElementCount > LOG_LINES_KEPT) logPanel.firstElementChild.remove();
+    logPanel.scrollTop = logPanel.scrollHeight;
+  }
 
   // ------------------------------------------------------------ keys
 
@@ -463,6 +508,7 @@
   const controls = {
     computer: $('opt-computer'),
     level: $('opt-level'),
+    log: $('opt-log'),
     marks: $('opt-marks'),
     palette: $('opt-palette'),
     speed: $('opt-speed'),
@@ -477,7 +523,7 @@
     const saved = JSON.parse(localStorage.getItem(STORAGE_KEY) || '{}');
     for (const name of PARAMETERS) {
       if (!(name in saved)) continue;
-      if (name === 'marks') controls.marks.checked = saved.marks === '1';
+      if (CHECKBOXES.includes(name)) controls[name].checked = saved[name] === '1';
       else if ([...controls[name].options].some((option) => option.value === saved[name])) {
         controls[name].value = saved[name];
       }
@@ -495,6 +541,7 @@
     const settings = {
       computer: controls.computer.value,
       level: controls.level.value,
+      log: controls.log.checked ? '1' : '0',
       marks: controls.marks.checked ? '1' : '0',
       palette: controls.palette.value,
       speed: controls.speed.value,
@@ -540,8 +587,13 @@
   // ------------------------------------------------------------ for the game
 
   const page = {
-    setup(terminalPalette, glyphTable) {
-      palette = terminalPalette ? THEME : EXACT;
+    setup(paletteName, colours, glyphTable, logShown) {
+      const hex = (at) => `#${[...colours.slice(at, at + 3)].map((c) => c.toString(16).padStart(2, '0')).join('')}`;
+      const exact = (first) => Array.from({ length: 16 }, (_, colour) => hex((first + colour) * 3));
+      foregrounds = paletteName === 'terminal' ? THEME : exact(0);
+      backgrounds = paletteName === 'terminal' ? THEME : exact(16);
+      exposed.palette = paletteName;
+      showLog(logShown);
       tinted.clear();
       redrawAll = true;
       if (!unicodeOf) {
@@ -561,6 +613,7 @@
     nextKey() {
       return keyQueue.length > 0 ? keyQueue.shift() : -1;
     },
+    log: addLogLine,
     wait,
     tone,
     stopTones,
@@ -572,12 +625,13 @@
       showMessage(line);
       playButton.disabled = true;
     },
-    offer(computer, easy, marks, terminalPalette, speed) {
+    offer(computer, easy, marks, paletteName, speed, logShown) {
       controls.computer.value = String(computer);
       controls.level.value = easy ? 'easy' : 'hard';
       controls.marks.checked = marks;
-      controls.palette.value = terminalPalette ? 'terminal' : 'exact';
+      controls.palette.value = paletteName;
       controls.speed.value = String(speed);
+      controls.log.checked = logShown;
       levelShown();
     },
     waitForPlay() {

@@ -7,7 +7,7 @@ namespace quendarilo::cli {
 
 namespace {
 
-constexpr std::array<std::string_view, 5> kParameterNames = {"computer", "level", "marks", "palette", "speed"};
+constexpr std::array<std::string_view, 6> kParameterNames = {"computer", "level", "log", "marks", "palette", "speed"};
 constexpr std::string_view kTryHelp = " (try --help)";
 
 bool knownParameter(std::string_view name) {
@@ -45,10 +45,19 @@ std::string inAddressWords(std::string_view refusal) {
 
 Command parseAddress(const AddressParameters& parameters) {
   std::vector<std::string> arguments;
+  // The page has room for the log beside the screen, so it is shown unless asked not to be.
+  bool showLog = true;
   for (const auto& [name, value] : parameters) {
     if (!knownParameter(name)) {
       return refuse("The address parameter '" + shownSafely(name) +
-                    "' is not one of computer, level, marks, palette and speed.");
+                    "' is not one of computer, level, log, marks, palette and speed.");
+    }
+    if (name == "log") {
+      if (value != "0" && value != "1") {
+        return refuse("The address parameter log takes 0 or 1, not '" + shownSafely(value) + "'.");
+      }
+      showLog = value == "1";
+      continue;
     }
     if (name == "marks") {
       if (value != "0" && value != "1") {
@@ -71,8 +80,9 @@ Command parseAddress(const AddressParameters& parameters) {
     }
     arguments.push_back("--" + name + "=" + value);
   }
-  const Command command = parseArguments(std::vector<std::string_view>(arguments.begin(), arguments.end()));
+  Command command = parseArguments(std::vector<std::string_view>(arguments.begin(), arguments.end()));
   if (command.action == Command::Action::Refuse) return refuse(inAddressWords(command.refusal));
+  command.settings.showLog = showLog;
   return command;
 }
 

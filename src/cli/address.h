@@ -1,10 +1,13 @@
 // The same options given as the parameters of a web address
-// (?computer=1&level=easy&marks=1&palette=terminal&speed=2), read through the
-// command line's own parsing so both take and refuse the same values.
+// (?computer=1&level=easy&log=0&marks=1&palette=readable&speed=2), read
+// through the command line's own parsing so both take and refuse the same
+// values.
 //
 // Rules:
 // - Each parameter is the option of its name with the value given; computer=0
 //   and marks=0 ask for nothing, marks=1 is --marks.
+// - The log is shown unless log=0 asks otherwise (log=1 is --log): a page has
+//   room for it beside the screen.
 // - A parameter of another name, or a bad value, is refused in one line that
 //   names the parameter and the values it takes, in the address's words
 //   (no "--", no "try --help"). Later parameters of one name win, as on the

@@ -17,6 +17,7 @@ async function panel(game) {
   return game.page.evaluate(() => ({
     computer: document.getElementById('opt-computer').value,
     level: document.getElementById('opt-level').value,
+    log: document.getElementById('opt-log').checked,
     marks: document.getElementById('opt-marks').checked,
     palette: document.getElementById('opt-palette').value,
     speed: document.getElementById('opt-speed').value,
@@ -31,15 +32,16 @@ async function panel(game) {
 }
 
 test('good parameters set the start panel', async () => {
-  const game = await GamePage.open(site, 'computer=1&level=easy&marks=1&palette=terminal&speed=2', {
+  const game = await GamePage.open(site, 'computer=1&level=easy&log=0&marks=1&palette=readable&speed=2', {
     waitForPlay: false,
   });
   await game.page.waitForSelector('#start-panel', { visible: true });
   assert.deepEqual(await panel(game), {
     computer: '1',
     level: 'easy',
+    log: false,
     marks: true,
-    palette: 'terminal',
+    palette: 'readable',
     speed: '2',
     playDisabled: false,
     message: '',
@@ -57,6 +59,7 @@ test('a bad parameter is refused with a message naming it and its values', async
     { query: 'level=medium', names: ['level', 'easy', 'hard', "'medium'"] },
     { query: 'palette=neon', names: ['palette', 'exact', 'terminal', "'neon'"] },
     { query: 'marks=2', names: ['marks', '0', '1', "'2'"] },
+    { query: 'log=yes', names: ['log', '0', '1', "'yes'"] },
     { query: 'computer=1&speed=two', names: ['speed', "'two'"] },
     { query: 'colour=blue', names: ['colour'] },
   ];

@@ -1,11 +1,11 @@
 // The options as a web address's parameters: what each address asks for, and
 // the one line that refuses a bad one in the address's words.
+#include "cli/address.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "cli/address.h"
 
 namespace quendarilo::cli {
 namespace {
@@ -20,13 +20,18 @@ struct Asked {
   bool marks = false;
   Palette palette = Palette::kExact;
   int speed = 1;
+  bool showLog = true;
 };
 
 TEST(Address, EachAddressAsksForWhatItSays) {
   const std::vector<Asked> cases = {
       {{}},
       {{{"computer", "1"}, {"level", "easy"}, {"marks", "1"}, {"palette", "terminal"}, {"speed", "2"}},
-       1, Level::Easy, true, Palette::kTerminal, 2},
+       1,
+       Level::Easy,
+       true,
+       Palette::kTerminal,
+       2},
       {{{"computer", "0"}}},
       {{{"marks", "0"}, {"speed", "4"}}, 0, Level::Hard, false, Palette::kExact, 4},
       // The last of one name wins, as on the command line; 0 takes back an earlier choice.
@@ -34,6 +39,12 @@ TEST(Address, EachAddressAsksForWhatItSays) {
       {{{"computer", "0"}, {"computer", "4"}}, 4},
       {{{"marks", "1"}, {"marks", "0"}}},
       {{{"speed", "3"}, {"speed", "1"}}},
+      {{{"palette", "readable"}}, 0, Level::Hard, false, Palette::kReadable},
+      // The log is on unless log=0 asks otherwise; the last log wins too.
+      {{{"log", "0"}}, 0, Level::Hard, false, Palette::kExact, 1, false},
+      {{{"log", "1"}}},
+      {{{"log", "1"}, {"log", "0"}}, 0, Level::Hard, false, Palette::kExact, 1, false},
+      {{{"log", "0"}, {"computer", "2"}, {"log", "1"}}, 2},
   };
   for (const Asked& asked : cases) {
     const Command command = parseAddress(asked.parameters);
@@ -44,6 +55,7 @@ TEST(Address, EachAddressAsksForWhatItSays) {
     EXPECT_EQ(command.settings.marks, asked.marks);
     EXPECT_EQ(command.settings.palette, asked.palette);
     EXPECT_EQ(command.settings.speed, asked.speed);
+    EXPECT_EQ(command.settings.showLog, asked.showLog);
   }
 }
 
@@ -56,14 +68,19 @@ TEST(Address, ABadParameterIsRefusedByNameWithTheValuesItTakes) {
       {{{"level", "medium"}}, "The address parameter level takes easy or hard, not 'medium'."},
       {{{"palette", "--neon"}}, "The address parameter palette takes exact, readable or terminal, not '--neon'."},
       {{{"marks", "yes"}}, "The address parameter marks takes 0 or 1, not 'yes'."},
+      {{{"log", "on"}}, "The address parameter log takes 0 or 1, not 'on'."},
+      {{{"log", ""}}, "The address parameter log takes 0 or 1, not ''."},
+      {{{"log", "0"}, {"log", "2"}}, "The address parameter log takes 0 or 1, not '2'."},
       {{{"level", "easy"}}, "The address parameter level sets how the computer plays and needs computer."},
       {{{"computer", "2"}, {"level", "easy"}, {"computer", "0"}},
        "The address parameter level sets how the computer plays and needs computer."},
-      {{{"colour", "blue"}}, "The address parameter 'colour' is not one of computer, level, marks, palette and speed."},
+      {{{"colour", "blue"}},
+       "The address parameter 'colour' is not one of computer, level, log, marks, palette and speed."},
       // What the address holds is shown, never obeyed: control bytes and
       // anything past ASCII are written out.
-      {{{"speed", "\x1b[2J\xc3\xa9"}}, "The address parameter speed takes a number from 1 to 4, not '\\x1B[2J\\xC3\\xA9'."},
-      {{{"help", ""}}, "The address parameter 'help' is not one of computer, level, marks, palette and speed."},
+      {{{"speed", "\x1b[2J\xc3\xa9"}},
+       "The address parameter speed takes a number from 1 to 4, not '\\x1B[2J\\xC3\\xA9'."},
+      {{{"help", ""}}, "The address parameter 'help' is not one of computer, level, log, marks, palette and speed."},
   };
   for (const auto& [parameters, refusal] : cases) {
     const Command command = parseAddress(parameters);

@@ -7,13 +7,15 @@
 #include <limits>
 
 #include "machine/cp437.h"
+#include "machine/palette_rgb.h"
 
 // The page's side of each call lives in the page's script (web/page.js),
 // as Module.page; these are only the crossings.
 
 // clang-format off
-EM_JS(void, qd_page_setup, (int terminalPalette, const char32_t* glyphs), {
-  Module['page'].setup(terminalPalette !== 0, HEAPU32.slice(glyphs >> 2, (glyphs >> 2) + 256));
+EM_JS(void, qd_page_setup, (const char* palette, const std::uint8_t* colours, const char32_t* glyphs, int showLog), {
+  Module['page'].setup(UTF8ToString(palette), HEAPU8.slice(colours, colours + 2 * 16 * 3),
+                       HEAPU32.slice(glyphs >> 2, (glyphs >> 2) + 256), showLog !== 0);
 });
 EM_JS(void, qd_page_present, (const std::uint8_t* cells, int width, int border, int cursorRow, int cursorColumn), {
   Module['page'].present(HEAPU8.slice(cells, cells + 25 * width * 3), width, border, cursorRow, cursorColumn);
@@ -42,8 +44,8 @@ EM_JS(int, qd_page_address, (char* buffer, int size), {
 EM_JS(void, qd_page_refuse, (const char* line), {
   Module['page'].refuse(UTF8ToString(line));
 });
-EM_JS(void, qd_page_offer, (int computerPlayers, int easy, int marks, int terminalPalette, int speed), {
-  Module['page'].offer(computerPlayers, easy !== 0, marks !== 0, terminalPalette !== 0, speed);
+EM_JS(void, qd_page_offer, (int computerPlayers, int easy, int marks, const char* palette, int speed, int showLog), {
+  Module['page'].offer(computerPlayers, easy !== 0, marks !== 0, UTF8ToString(palette), speed, showLog !== 0);
 });
 EM_ASYNC_JS(int, qd_page_wait_for_play, (char* buffer, int size), {
   const text = await Module['page'].waitForPlay();
@@ -56,6 +58,10 @@ EM_JS(void, qd_page_ended, (), {
 EM_JS(void, qd_page_failed, (const char* message), {
   Module['page'].failed(UTF8ToString(message));
 });
+// The game's log, for the page's log panel.
+EM_JS(void, qd_page_log, (const char* line), {
+  Module['page'].log(UTF8ToString(line));
+});
 // clang-format on
 
 namespace quendarilo::web {
@@ -64,22 +70,30 @@ namespace {
 
 using machine::Console;
 
-constexpr int kMarbleCode = machine::kSmallSquare;
-
-// The card suits of code page 437, one a seat colour.
-std::uint8_t markOf(int colour) {
-  switch (colour) {
-    case machine::Blue:
-      return 4;  // diamond
-    case machine::Green:
-      return 5;  // club
-    case machine::Red:
-      return 3;  // heart
-    case machine::Magenta:
-      return 6;  // spade
-    default:
-      return 0;
+// The code whose glyph the page draws for a mark: the one whose glyph is the
+// shape (the suits are among the control codes' glyphs, which the typing
+// table leaves out), else its stand-in if that is printable ASCII, else '?':
+// the description comes from elsewhere, so nothing in it is taken raw.
+std::uint8_t drawnCode(const machine::Mark& mark) {
+  // 0 and 255 are drawn blank, as a space.
+  for (int code = 1; code < 255; ++code) {
+    if (machine::cp437ToUnicode(static_cast<std::uint8_t>(code)) == mark.shape) return static_cast<std::uint8_t>(code);
   }
+  const bool printable = mark.standIn > ' ' && mark.standIn < '\x7f';
+  return static_cast<std::uint8_t>(printable ? mark.standIn : '?');
+}
+
+// As the address and the start panel name it.
+const char* paletteName(machine::Palette palette) {
+  switch (palette) {
+    case machine::Palette::kReadable:
+      return "readable";
+    case machine::Palette::kTerminal:
+      return "terminal";
+    case machine::Palette::kExact:
+      break;
+  }
+  return "exact";
 }
 
 double toMilliseconds(Nanos time) { return static_cast<double>(time.count()) / 1e6; }
@@ -133,38 +147,43 @@ std::string fromPage(Fetch fetch) {
 
 }  // namespace
 
-std::uint8_t shownCode(const Console& console, const MarbleMarks& marks, int row, int column) {
-  const int page = console.visualPage();
-  const machine::Cell& cell = console.cell(page, row, column);
-  const bool covered = marks.on && page == marks.page && console.width() == 40 && row >= marks.firstRow &&
-                       row <= marks.lastRow && column >= marks.firstColumn && column <= marks.lastColumn;
-  if (!covered || cell.code != kMarbleCode) return cell.code;
-  const std::uint8_t mark = markOf(machine::attrForeground(cell.attr));
-  return mark != 0 ? mark : cell.code;
-}
-
-WebHost::WebHost(machine::Palette palette, const MarbleMarks& marks) : marks_(marks) {
+WebHost::WebHost(const ShowSettings& settings) : marks_(settings.marks), showLog_(settings.showLog) {
   std::array<char32_t, 256> glyphs{};
   for (int code = 0; code < 256; ++code) {
     glyphs[static_cast<std::size_t>(code)] = machine::cp437ToUnicode(static_cast<std::uint8_t>(code));
   }
-  qd_page_setup(palette == machine::Palette::kTerminal ? 1 : 0, glyphs.data());
+  // Foregrounds in the palette asked for, then backgrounds (and the border)
+  // in the exact one: a readable palette lifts what is drawn, never what it
+  // stands on.
+  std::array<std::uint8_t, 2 * 16 * 3> colours{};
+  std::size_t at = 0;
+  for (const machine::Palette palette : {settings.palette, machine::Palette::kExact}) {
+    for (int colour = 0; colour < 16; ++colour) {
+      const machine::Rgb rgb = machine::paletteRgb(colour, palette);
+      colours[at++] = rgb.red;
+      colours[at++] = rgb.green;
+      colours[at++] = rgb.blue;
+    }
+  }
+  qd_page_setup(paletteName(settings.palette), colours.data(), glyphs.data(), settings.showLog ? 1 : 0);
 }
 
 void WebHost::present(const Console& console) {
   const bool cursorVisible = console.cursorVisible();
-  const bool unchanged = shownAny_ && console.changes() == shownChanges_ && cursorVisible == shownCursorVisible_ &&
-                         (!cursorVisible || (console.cursorRow() == shownCursorRow_ &&
-                                             console.cursorColumn() == shownCursorColumn_));
+  const bool unchanged =
+      shownAny_ && console.changes() == shownChanges_ && cursorVisible == shownCursorVisible_ &&
+      (!cursorVisible || (console.cursorRow() == shownCursorRow_ && console.cursorColumn() == shownCursorColumn_));
   if (unchanged) return;
   const int width = console.width();
+  const int page = console.visualPage();
   std::size_t at = 0;
   for (int row = 1; row <= machine::kRows; ++row) {
     for (int column = 1; column <= width; ++column) {
-      const machine::Cell& cell = console.cell(console.visualPage(), row, column);
+      const machine::Cell& cell = console.cell(page, row, column);
+      const auto mark = machine::markAt(marks_, cell, page, width, row, column);
       cells_[at++] = cell.code;
       cells_[at++] = cell.attr;
-      cells_[at++] = shownCode(console, marks_, row, column);
+      cells_[at++] = mark ? drawnCode(*mark) : cell.code;
     }
   }
   qd_page_present(cells_.data(), width, console.border(), cursorVisible ? console.cursorRow() : 0,
@@ -188,8 +207,8 @@ Nanos WebHost::now() {
 }
 
 void WebHost::waitUntil(Nanos deadline) {
-  const double wait = deadline == Nanos::max() ? std::numeric_limits<double>::infinity()
-                                               : toMilliseconds(deadline - now());
+  const double wait =
+      deadline == Nanos::max() ? std::numeric_limits<double>::infinity() : toMilliseconds(deadline - now());
   qd_page_wait(wait, 1);
 }
 
@@ -208,18 +227,26 @@ void WebHost::play(const machine::ToneSegment& segment) {
 
 void WebHost::stop() { qd_page_stop_tones(); }
 
+void WebHost::line(std::string_view text) {
+  if (!showLog_) return;
+  // Through the code page, as the screen's text: a name's letters show as typed.
+  std::string shown;
+  for (const char c : text) shown += machine::utf8(machine::cp437ToUnicode(static_cast<std::uint8_t>(c)));
+  qd_page_log(shown.c_str());
+}
+
 std::vector<std::pair<std::string, std::string>> addressParameters() {
   return decodedPairs(fromPage([](char* buffer, int size) { return qd_page_address(buffer, size); }));
 }
 
 void refuseAddress(const std::string& line) { qd_page_refuse(line.c_str()); }
 
-void offerSettings(int computerPlayers, bool easy, bool marks, machine::Palette palette, int speed) {
-  qd_page_offer(computerPlayers, easy ? 1 : 0, marks ? 1 : 0, palette == machine::Palette::kTerminal ? 1 : 0, speed);
+void offerSettings(int computerPlayers, bool easy, bool marks, machine::Palette palette, int speed, bool showLog) {
+  qd_page_offer(computerPlayers, easy ? 1 : 0, marks ? 1 : 0, paletteName(palette), speed, showLog ? 1 : 0);
 }
 
 std::vector<std::pair<std::string, std::string>> waitForPlay() {
-  // The answer is short (five settings); a buffer that is too small is not
+  // The answer is short (six settings); a buffer that is too small is not
   // asked again, since asking means waiting for another press.
   std::array<char, 1024> buffer{};
   const int needed = qd_page_wait_for_play(buffer.data(), static_cast<int>(buffer.size()));

@@ -12,46 +12,48 @@
 //   terminal), so a blinking screen never wakes the program.
 // - waitUntil ends at the deadline or as soon as a key is queued; holdUntil
 //   only at the deadline (keys stay queued for later).
-// - Marble marks: a marble in a seat colour inside the marks' area is drawn
-//   with that seat's card suit from the code page (the text for screen
-//   readers keeps the marble).
+// - Marks: a cell that the game's mark rules mark (machine/marks.h) is drawn
+//   with the mark's shape from the code page, or its printable stand-in where
+//   the code page has no such shape; the text for screen readers keeps the
+//   cell's own character.
+// - Colours: the page draws foregrounds in the palette's colours and
+//   backgrounds and the border in the exact ones, as the terminal does; the
+//   terminal theme is the page's own fixed set of clearer colours.
+// - The log: with the log shown, each line the game logs goes to the page's
+//   log panel as Unicode through the code page, never onto the canvas.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "machine/colours.h"
 #include "machine/console.h"
 #include "machine/host.h"
+#include "machine/marks.h"
 
 namespace quendarilo::web {
 
 using machine::Nanos;
 
-// Where marbles are drawn with their seat's mark: an area of one page of 40
-// columns, rows and columns counted from 1 and included.
-struct MarbleMarks {
-  bool on = false;
-  int page = 0;
-  int firstRow = 1;
-  int lastRow = machine::kRows;
-  int firstColumn = 1;
-  int lastColumn = 40;
+// How the page shows the game; the marks come from the game's description,
+// empty when they are not asked for.
+struct ShowSettings {
+  machine::Palette palette = machine::Palette::kExact;
+  machine::MarkRules marks;
+  bool showLog = false;
 };
-
-// The code drawn for a cell of the visible page: its own, or the mark of the
-// marble it holds.
-std::uint8_t shownCode(const machine::Console& console, const MarbleMarks& marks, int row, int column);
 
 class WebHost final : public machine::Display,
                       public machine::KeySource,
                       public machine::TimeSource,
-                      public machine::ToneSink {
+                      public machine::ToneSink,
+                      public machine::LogSink {
  public:
-  WebHost(machine::Palette palette, const MarbleMarks& marks);
+  explicit WebHost(const ShowSettings& settings);
 
   void present(const machine::Console& console) override;
   std::optional<machine::Key> nextKey() override;
@@ -61,9 +63,11 @@ class WebHost final : public machine::Display,
   int secondsOfDay() override;
   void play(const machine::ToneSegment& segment) override;
   void stop() override;
+  void line(std::string_view text) override;
 
  private:
-  MarbleMarks marks_;
+  machine::MarkRules marks_;
+  bool showLog_ = false;
   // Three bytes a cell of the visible page: code, attribute, code drawn.
   std::array<std::uint8_t, machine::kRows * machine::kMaxColumns * 3> cells_{};
   bool shownAny_ = false;
@@ -79,7 +83,7 @@ std::vector<std::pair<std::string, std::string>> addressParameters();
 // Shows why the address cannot be played; the page offers no game then.
 void refuseAddress(const std::string& line);
 // Sets the start panel's controls (from the address).
-void offerSettings(int computerPlayers, bool easy, bool marks, machine::Palette palette, int speed);
+void offerSettings(int computerPlayers, bool easy, bool marks, machine::Palette palette, int speed, bool showLog);
 // Sleeps until Play is pressed; the panel's settings, as address parameters.
 std::vector<std::pair<std::string, std::string>> waitForPlay();
 // The game has ended (the page shows the panel again), or stopped on an error.
