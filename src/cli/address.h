@@ -4,7 +4,8 @@
 //
 // Rules:
 // - Each parameter is the option of its name with the value given; computer=0
-//   and marks=0 ask for nothing, marks=1 is --marks.
+//   and marks=0 ask for nothing, marks=1 is --marks. resume=1 is --resume
+//   and, like it, takes no other parameter (resume=0 asks for nothing).
 // - A parameter of another name, or a bad value, is refused in one line that
 //   names the parameter and the values it takes, in the address's words
 //   (no "--", no "try --help"). Later parameters of one name win, as on the

@@ -1,11 +1,11 @@
 // The options as a web address's parameters: what each address asks for, and
 // the one line that refuses a bad one in the address's words.
+#include "cli/address.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "cli/address.h"
 
 namespace quendarilo::cli {
 namespace {
@@ -26,7 +26,11 @@ TEST(Address, EachAddressAsksForWhatItSays) {
   const std::vector<Asked> cases = {
       {{}},
       {{{"computer", "1"}, {"level", "easy"}, {"marks", "1"}, {"palette", "terminal"}, {"speed", "2"}},
-       1, Level::Easy, true, Palette::kTerminal, 2},
+       1,
+       Level::Easy,
+       true,
+       Palette::kTerminal,
+       2},
       {{{"computer", "0"}}},
       {{{"marks", "0"}, {"speed", "4"}}, 0, Level::Hard, false, Palette::kExact, 4},
       // The last of one name wins, as on the command line; 0 takes back an earlier choice.
@@ -47,6 +51,25 @@ TEST(Address, EachAddressAsksForWhatItSays) {
   }
 }
 
+TEST(Address, ResumeGoesOnWithTheSavedGameAndLaterOnesWin) {
+  const std::vector<std::pair<AddressParameters, bool>> cases = {
+      {{{"resume", "1"}}, true},
+      {{{"resume", "0"}}, false},
+      {{{"resume", "1"}, {"resume", "0"}}, false},
+      {{{"resume", "0"}, {"resume", "1"}}, true},
+      {{{"resume", "0"}, {"speed", "3"}}, false},
+  };
+  for (const auto& [parameters, resume] : cases) {
+    const Command command = parseAddress(parameters);
+    ASSERT_EQ(command.action, Action::Play) << testing::PrintToString(parameters) << command.refusal;
+    EXPECT_EQ(command.resume, resume) << testing::PrintToString(parameters);
+  }
+}
+
+constexpr const char* kResumeAlone =
+    "The address parameter resume=1 goes on with the saved game's own settings and takes none of computer, level, "
+    "marks, palette and speed.";
+
 TEST(Address, ABadParameterIsRefusedByNameWithTheValuesItTakes) {
   const std::vector<std::pair<AddressParameters, std::string>> cases = {
       {{{"speed", "9"}}, "The address parameter speed takes a number from 1 to 4, not '9'."},
@@ -56,14 +79,21 @@ TEST(Address, ABadParameterIsRefusedByNameWithTheValuesItTakes) {
       {{{"level", "medium"}}, "The address parameter level takes easy or hard, not 'medium'."},
       {{{"palette", "--neon"}}, "The address parameter palette takes exact, readable or terminal, not '--neon'."},
       {{{"marks", "yes"}}, "The address parameter marks takes 0 or 1, not 'yes'."},
+      {{{"resume", "yes"}}, "The address parameter resume takes 0 or 1, not 'yes'."},
+      // A saved game goes on as it was played, as with --resume; even a
+      // parameter that asks for nothing is one too many.
+      {{{"resume", "1"}, {"speed", "2"}}, kResumeAlone},
+      {{{"computer", "0"}, {"resume", "1"}}, kResumeAlone},
       {{{"level", "easy"}}, "The address parameter level sets how the computer plays and needs computer."},
       {{{"computer", "2"}, {"level", "easy"}, {"computer", "0"}},
        "The address parameter level sets how the computer plays and needs computer."},
-      {{{"colour", "blue"}}, "The address parameter 'colour' is not one of computer, level, marks, palette and speed."},
+      {{{"colour", "blue"}},
+       "The address parameter 'colour' is not one of computer, level, marks, palette, speed and resume."},
       // What the address holds is shown, never obeyed: control bytes and
       // anything past ASCII are written out.
-      {{{"speed", "\x1b[2J\xc3\xa9"}}, "The address parameter speed takes a number from 1 to 4, not '\\x1B[2J\\xC3\\xA9'."},
-      {{{"help", ""}}, "The address parameter 'help' is not one of computer, level, marks, palette and speed."},
+      {{{"speed", "\x1b[2J\xc3\xa9"}},
+       "The address parameter speed takes a number from 1 to 4, not '\\x1B[2J\\xC3\\xA9'."},
+      {{{"help", ""}}, "The address parameter 'help' is not one of computer, level, marks, palette, speed and resume."},
   };
   for (const auto& [parameters, refusal] : cases) {
     const Command command = parseAddress(parameters);
