@@ -88,9 +88,11 @@ test('a reloaded page goes on with the game where it was left', { timeout: 20000
       before = screen;
       break;
     }
-    const seen = screen.toString();
+    // A prompt stays on the screen a while after its key (a move is walked
+    // with its line still shown): the next one is awaited once it is gone.
+    const answered = choosing(screen) ? choosing : (s) => boardPromptsToRoll(s, ['ANN', 'BOB']) !== '';
     await game.press(choosing(screen) ? 'Enter' : 'r');
-    await game.waitFor((s) => s.toString() !== seen, 'the game to take the key', 30000);
+    await game.waitFor((s) => !answered(s), 'the game to take the key', 30000);
   }
   assert.ok(before, 'a second marble choice came');
   const savedBefore = await kept(game);
