@@ -1,18 +1,25 @@
 // The game in a web browser: the same machine, game and computer players as
 // on the terminal, with the page as display, keyboard, clock and speaker.
 // Between games the page shows its start panel; the options come from it, or
-// from the page's address, through the command line's own parsing.
+// from the page's address, through the command line's own parsing. The game
+// in progress is kept in the page's storage, and the start panel offers to go
+// on with it as --resume does on the terminal.
 #include <chrono>
 #include <cstdint>
 #include <exception>
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "cli/address.h"
+#include "cli/save_offer.h"
 #include "computer/autopilot.h"
+#include "hosts/web/page_save_store.h"
 #include "hosts/web/web_host.h"
 #include "machine/machine.h"
 #include "state/game.h"
 #include "state/marble_marks.h"
+#include "state/saved_game.h"
 
 namespace {
 
@@ -20,48 +27,73 @@ namespace cli = quendarilo::cli;
 namespace web = quendarilo::web;
 namespace machine = quendarilo::machine;
 
-void playOneGame(const cli::Settings& settings) {
-  web::WebHost host(web::ShowSettings{.palette = settings.palette,
-                                      .marks = settings.marks ? quendarilo::marbleMarks() : machine::MarkRules{},
+constexpr const char* kNotKept =
+    "The last game was not kept: this browser would not store it (a private window, or its storage is full).";
+
+// A new game with these settings, or the saved one with its own; true when
+// the browser refused to keep the game where it stopped.
+bool playOneGame(const cli::Settings& settings, const std::optional<quendarilo::SavedGame>& resumed) {
+  const quendarilo::GameOptions options = resumed ? resumed->options : settings.game;
+  const quendarilo::ShowOptions show =
+      resumed ? resumed->show : quendarilo::ShowOptions{settings.speed, settings.marks, settings.palette};
+  web::WebHost host(web::ShowSettings{.palette = show.palette,
+                                      .marks = show.marks ? quendarilo::marbleMarks() : machine::MarkRules{},
                                       .showLog = settings.showLog});
+  web::PageSaveStore store;
   try {
     machine::Machine machine(machine::Hosts{host, host, host, host},
-                             std::chrono::microseconds(QUENDARILO_PACING_UNIT_US), settings.speed);
+                             std::chrono::microseconds(QUENDARILO_PACING_UNIT_US), show.speed);
     if (settings.showLog) machine.setLogSink(host);
-    const quendarilo::GameOptions options = settings.game;
     const auto seed = static_cast<std::uint64_t>(host.now().count()) ^ static_cast<std::uint64_t>(host.secondsOfDay());
     quendarilo::Game game(machine, options);
+    game.keepSavesIn(store, show);
     std::optional<quendarilo::computer::Autopilot> autopilot;
     if (options.computerPlayers > 0) autopilot.emplace(game, seed);
-    game.setupGame();
+    if (resumed) {
+      game.resumeGame(*resumed);
+    } else {
+      game.setupGame();
+    }
   } catch (const machine::ProgramEnd&) {
     // The game's own way out.
   }
   host.stop();
+  return store.refused();
 }
 
 }  // namespace
 
 int main() {
   const cli::AddressParameters address = web::addressParameters();
+  bool resumeAsked = false;
   if (!address.empty()) {
     const cli::Command command = cli::parseAddress(address);
     if (command.action == cli::Command::Action::Refuse) {
       web::refuseAddress(command.refusal);
       return 0;
     }
+    resumeAsked = command.resume;
     const cli::Settings& settings = command.settings;
-    web::offerSettings(settings.game.computerPlayers, settings.game.level == quendarilo::Level::Easy, settings.marks,
-                       settings.palette, settings.speed, settings.showLog);
+    if (!resumeAsked) {
+      web::offerSettings(settings.game.computerPlayers, settings.game.level == quendarilo::Level::Easy, settings.marks,
+                         settings.palette, settings.speed, settings.showLog);
+    }
   }
+  bool notKept = false;
   for (;;) {
+    // Read anew before each game: the last one may have left a save or
+    // discarded it.
+    const cli::SaveOffer offer = cli::offerSavedGame(web::keptSave(), std::exchange(resumeAsked, false));
+    web::offerKeptGame(offer.game.has_value(), offer.line, notKept ? kNotKept : "");
     const cli::Command command = cli::parseAddress(web::waitForPlay());
     if (command.action == cli::Command::Action::Refuse) {
       web::refuseAddress(command.refusal);
       return 0;
     }
+    // The page offers to go on only with a game it has.
+    if (command.resume && !offer.game) continue;
     try {
-      playOneGame(command.settings);
+      notKept = playOneGame(command.settings, command.resume ? offer.game : std::nullopt);
     } catch (const std::exception& error) {
       web::gameFailed(error.what());
       return 0;

@@ -568,7 +568,8 @@
     begin();
   });
 
-  function begin() {
+  // `settings`: the answer to give in place of the panel's settings.
+  function begin(settings) {
     const answer = playWaiter;
     playWaiter = null;
     exposed.state = 'playing';
@@ -576,13 +577,80 @@
     keyQueue.length = 0;
     canvas.focus({ preventScroll: true });
     fitScreen();
-    answer(panelSettings());
+    answer(settings ?? panelSettings());
   }
 
   function showMessage(text) {
     message.textContent = text;
     message.hidden = false;
   }
+
+  // ------------------------------------------------------------ the saved game
+
+  // The game in progress, as the game saved it: one character a byte.
+  const SAVE_KEY = 'quendarilo.save';
+  // Going on takes the saved game's settings; only the log is the panel's
+  // (or the address's, when it goes on at once).
+  function resumeAnswer() {
+    return `resume=1&log=${controls.log.checked ? '1' : '0'}`;
+  }
+  if (query.get('log') === '0' || query.get('log') === '1') controls.log.checked = query.get('log') === '1';
+  const savedGameLine = $('saved-game');
+  const goOnButton = $('go-on');
+  const saveNote = $('save-note');
+  const resumeAsked = query.get('resume') === '1';
+  let goOnOffered = false;
+
+  goOnButton.addEventListener('click', () => {
+    if (!playWaiter || !goOnOffered) return;
+    startAudio();
+    begin(resumeAnswer());
+  });
+
+  function showLine(element, text) {
+    element.textContent = text;
+    element.hidden = text === '';
+  }
+
+  const savedGamePage = {
+    // Never throws: a browser that refuses says so by the answer.
+    keepSave(bytes) {
+      let text = '';
+      for (let at = 0; at < bytes.length; at += 8192) {
+        text += String.fromCharCode.apply(null, bytes.subarray(at, at + 8192));
+      }
+      try {
+        localStorage.setItem(SAVE_KEY, text);
+        return true;
+      } catch (error) {
+        return false;
+      }
+    },
+    discardSave() {
+      try {
+        localStorage.removeItem(SAVE_KEY);
+      } catch (error) {
+        // Storage that cannot be reached holds nothing of ours.
+      }
+    },
+    // copy(text) hands the saved text to the game; -1 when there is none.
+    keptSave(copy) {
+      let text = null;
+      try {
+        text = localStorage.getItem(SAVE_KEY);
+      } catch (error) {
+        // Storage that cannot be read: nothing to go on with.
+      }
+      return text === null ? -1 : copy(text);
+    },
+    offerKeptGame(canGoOn, line, note) {
+      goOnOffered = canGoOn;
+      goOnButton.hidden = !canGoOn;
+      panel.classList.toggle('with-saved-game', canGoOn);
+      showLine(savedGameLine, line);
+      showLine(saveNote, note);
+    },
+  };
 
   // ------------------------------------------------------------ for the game
 
@@ -639,11 +707,14 @@
         playWaiter = resolve;
         if (autostartPending) {
           autostartPending = false;
-          begin();
-          return;
+          // Asked to go on with a saved game that is not there: the panel says so.
+          if (!resumeAsked || goOnOffered) {
+            begin(resumeAsked ? resumeAnswer() : undefined);
+            return;
+          }
         }
         showPanel(true);
-        playButton.focus();
+        (goOnOffered ? goOnButton : playButton).focus();
       });
     },
     ended() {
@@ -657,6 +728,8 @@
       showPanel(false);
     },
   };
+
+  Object.assign(page, savedGamePage);
 
   window.Module = {
     page,

@@ -7,7 +7,8 @@ namespace quendarilo::cli {
 
 namespace {
 
-constexpr std::array<std::string_view, 6> kParameterNames = {"computer", "level", "log", "marks", "palette", "speed"};
+constexpr std::array<std::string_view, 7> kParameterNames = {"computer", "level", "log",   "marks",
+                                                             "palette",  "speed", "resume"};
 constexpr std::string_view kTryHelp = " (try --help)";
 
 bool knownParameter(std::string_view name) {
@@ -47,10 +48,12 @@ Command parseAddress(const AddressParameters& parameters) {
   std::vector<std::string> arguments;
   // The page has room for the log beside the screen, so it is shown unless asked not to be.
   bool showLog = true;
+  bool resume = false;
+  bool shaped = false;  // a parameter that shapes the game, even one that asks for nothing
   for (const auto& [name, value] : parameters) {
     if (!knownParameter(name)) {
       return refuse("The address parameter '" + shownSafely(name) +
-                    "' is not one of computer, level, log, marks, palette and speed.");
+                    "' is not one of computer, level, log, marks, palette, speed and resume.");
     }
     if (name == "log") {
       if (value != "0" && value != "1") {
@@ -59,6 +62,14 @@ Command parseAddress(const AddressParameters& parameters) {
       showLog = value == "1";
       continue;
     }
+    if (name == "resume") {
+      if (value != "0" && value != "1") {
+        return refuse("The address parameter resume takes 0 or 1, not '" + shownSafely(value) + "'.");
+      }
+      resume = value == "1";
+      continue;
+    }
+    shaped = true;
     if (name == "marks") {
       if (value != "0" && value != "1") {
         return refuse("The address parameter marks takes 0 or 1, not '" + shownSafely(value) + "'.");
@@ -80,8 +91,17 @@ Command parseAddress(const AddressParameters& parameters) {
     }
     arguments.push_back("--" + name + "=" + value);
   }
+  // The saved game keeps the settings it was played with, as --resume does
+  // (the log only shows it); the command line's own refusal names options
+  // the address does not have.
+  if (resume && shaped) {
+    return refuse(
+        "The address parameter resume=1 goes on with the saved game's own settings and takes none of computer, level, "
+        "marks, palette and speed.");
+  }
   Command command = parseArguments(std::vector<std::string_view>(arguments.begin(), arguments.end()));
   if (command.action == Command::Action::Refuse) return refuse(inAddressWords(command.refusal));
+  command.resume = resume;
   command.settings.showLog = showLog;
   return command;
 }

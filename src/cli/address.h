@@ -5,7 +5,8 @@
 //
 // Rules:
 // - Each parameter is the option of its name with the value given; computer=0
-//   and marks=0 ask for nothing, marks=1 is --marks.
+//   and marks=0 ask for nothing, marks=1 is --marks. resume=1 is --resume
+//   and, like it, takes no other parameter but log (resume=0 asks for nothing).
 // - The log is shown unless log=0 asks otherwise (log=1 is --log): a page has
 //   room for it beside the screen.
 // - A parameter of another name, or a bad value, is refused in one line that

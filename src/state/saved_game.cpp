@@ -3,6 +3,8 @@
 #include <array>
 #include <charconv>
 #include <map>
+#include <span>
+#include <utility>
 #include <vector>
 
 namespace quendarilo {
@@ -10,6 +12,14 @@ namespace quendarilo {
 namespace {
 
 constexpr std::string_view kMagic = "QUENDARILO-SAVE";
+
+// Each palette's word in a save; every palette has one, so a game goes on in
+// the colours it was played in.
+constexpr std::array<std::pair<std::string_view, machine::Palette>, 3> kPaletteWords = {{
+    {"exact", machine::Palette::kExact},
+    {"readable", machine::Palette::kReadable},
+    {"terminal", machine::Palette::kTerminal},
+}};
 
 // A fault found while reading; its text is the whole problem.
 struct Fault {
@@ -115,7 +125,8 @@ class Body {
       text.remove_prefix(end + 1);
       const std::vector<std::string_view> parts = words(line);
       const std::size_t keyWords = parts[0] == "seat" ? 3 : 1;
-      if (parts.size() < keyWords + 1) throw Fault{"has a line without a value (line " + std::to_string(lineNumber) + ")"};
+      if (parts.size() < keyWords + 1)
+        throw Fault{"has a line without a value (line " + std::to_string(lineNumber) + ")"};
       std::string key;
       for (std::size_t i = 0; i < keyWords; ++i) key.append(i == 0 ? "" : " ").append(parts[i]);
       if (!values_.emplace(key, std::vector<std::string_view>(parts.begin() + static_cast<long>(keyWords), parts.end()))
@@ -142,6 +153,10 @@ class Body {
 
   template <typename T>
   T word(const std::string& key, std::initializer_list<std::pair<std::string_view, T>> choices) {
+    return word(key, std::span(choices.begin(), choices.size()));
+  }
+  template <typename T>
+  T word(const std::string& key, std::span<const std::pair<std::string_view, T>> choices) {
     const std::string_view value = take(key, 1)[0];
     for (const auto& [text, meaning] : choices) {
       if (value == text) return meaning;
@@ -184,8 +199,7 @@ SavedGame readBody(std::string_view text) {
   game.options.level = body.word<Level>("level", {{"easy", Level::Easy}, {"hard", Level::Hard}});
   game.show.speed = static_cast<int>(body.number("speed", 1, 4));
   game.show.marks = body.word<bool>("marks", {{"on", true}, {"off", false}});
-  game.show.palette = body.word<machine::Palette>(
-      "palette", {{"exact", machine::Palette::kExact}, {"terminal", machine::Palette::kTerminal}});
+  game.show.palette = body.word<machine::Palette>("palette", kPaletteWords);
   game.soundDisabled = body.switchedOff("sound");
   game.diceSoundOff = body.switchedOff("dice-sound");
   game.marbleSoundOff = body.switchedOff("marble-sound");
@@ -284,7 +298,9 @@ std::string writeSave(const SavedGame& game) {
   line("level", game.options.level == Level::Easy ? "easy" : "hard");
   line("speed", std::to_string(game.show.speed));
   line("marks", game.show.marks ? "on" : "off");
-  line("palette", game.show.palette == machine::Palette::kExact ? "exact" : "terminal");
+  for (const auto& [word, palette] : kPaletteWords) {
+    if (palette == game.show.palette) line("palette", word);
+  }
   line("sound", onOff(game.soundDisabled));
   line("dice-sound", onOff(game.diceSoundOff));
   line("marble-sound", onOff(game.marbleSoundOff));

@@ -59,6 +59,33 @@ TEST(Address, EachAddressAsksForWhatItSays) {
   }
 }
 
+// The log only shows the game, so it goes with a saved one as --log goes with --resume.
+TEST(Address, ResumeGoesOnWithTheSavedGameAndLaterOnesWin) {
+  struct Case {
+    AddressParameters parameters;
+    bool resume;
+    bool showLog = true;
+  };
+  const std::vector<Case> cases = {
+      {{{"resume", "1"}}, true},
+      {{{"resume", "0"}}, false},
+      {{{"resume", "1"}, {"resume", "0"}}, false},
+      {{{"resume", "0"}, {"resume", "1"}}, true},
+      {{{"resume", "0"}, {"speed", "3"}}, false},
+      {{{"resume", "1"}, {"log", "0"}}, true, false},
+  };
+  for (const auto& [parameters, resume, showLog] : cases) {
+    const Command command = parseAddress(parameters);
+    ASSERT_EQ(command.action, Action::Play) << testing::PrintToString(parameters) << command.refusal;
+    EXPECT_EQ(command.resume, resume) << testing::PrintToString(parameters);
+    EXPECT_EQ(command.settings.showLog, showLog) << testing::PrintToString(parameters);
+  }
+}
+
+constexpr const char* kResumeAlone =
+    "The address parameter resume=1 goes on with the saved game's own settings and takes none of computer, level, "
+    "marks, palette and speed.";
+
 TEST(Address, ABadParameterIsRefusedByNameWithTheValuesItTakes) {
   const std::vector<std::pair<AddressParameters, std::string>> cases = {
       {{{"speed", "9"}}, "The address parameter speed takes a number from 1 to 4, not '9'."},
@@ -71,16 +98,22 @@ TEST(Address, ABadParameterIsRefusedByNameWithTheValuesItTakes) {
       {{{"log", "on"}}, "The address parameter log takes 0 or 1, not 'on'."},
       {{{"log", ""}}, "The address parameter log takes 0 or 1, not ''."},
       {{{"log", "0"}, {"log", "2"}}, "The address parameter log takes 0 or 1, not '2'."},
+      {{{"resume", "yes"}}, "The address parameter resume takes 0 or 1, not 'yes'."},
+      // A saved game goes on as it was played, as with --resume; even a
+      // parameter that asks for nothing is one too many.
+      {{{"resume", "1"}, {"speed", "2"}}, kResumeAlone},
+      {{{"computer", "0"}, {"resume", "1"}}, kResumeAlone},
       {{{"level", "easy"}}, "The address parameter level sets how the computer plays and needs computer."},
       {{{"computer", "2"}, {"level", "easy"}, {"computer", "0"}},
        "The address parameter level sets how the computer plays and needs computer."},
       {{{"colour", "blue"}},
-       "The address parameter 'colour' is not one of computer, level, log, marks, palette and speed."},
+       "The address parameter 'colour' is not one of computer, level, log, marks, palette, speed and resume."},
       // What the address holds is shown, never obeyed: control bytes and
       // anything past ASCII are written out.
       {{{"speed", "\x1b[2J\xc3\xa9"}},
        "The address parameter speed takes a number from 1 to 4, not '\\x1B[2J\\xC3\\xA9'."},
-      {{{"help", ""}}, "The address parameter 'help' is not one of computer, level, log, marks, palette and speed."},
+      {{{"help", ""}},
+       "The address parameter 'help' is not one of computer, level, log, marks, palette, speed and resume."},
   };
   for (const auto& [parameters, refusal] : cases) {
     const Command command = parseAddress(parameters);

@@ -74,6 +74,14 @@ TEST(SavedGame, ReadsBackWhatWasWrittenAsPlainText) {
   atRoll.dieValue = 0;
   atRoll.rolledSix = 0;
   EXPECT_EQ(readSave(writeSave(atRoll)).game, atRoll);
+
+  // A game goes on in the colours it was played in, whichever they were.
+  for (const machine::Palette palette :
+       {machine::Palette::kExact, machine::Palette::kReadable, machine::Palette::kTerminal}) {
+    SavedGame coloured = game;
+    coloured.show.palette = palette;
+    EXPECT_EQ(readSave(writeSave(coloured)).game, coloured) << static_cast<int>(palette);
+  }
 }
 
 TEST(SavedGame, ChecksumIsTheCommonCrc32) { EXPECT_EQ(crc32("123456789"), 0xCBF43926U); }
@@ -113,7 +121,8 @@ TEST(SavedGame, BadSavesAreRefusedEachWithItsReason) {
       {"with a value out of range", sealed(bodyWithLine("players", "players 5")), "has a wrong 'players' line"},
       {"with too few marbles", sealed(bodyWithLine("seat 1 marbles", "seat 1 marbles 57 12 74")),
        "has a wrong 'seat 1 marbles' line"},
-      {"with a broken escape", sealed(bodyWithLine("seat 1 name", "seat 1 name A%2")), "has a wrong 'seat 1 name' line"},
+      {"with a broken escape", sealed(bodyWithLine("seat 1 name", "seat 1 name A%2")),
+       "has a wrong 'seat 1 name' line"},
       {"with two marbles on one cell", sealed(bodyWithLine("seat 3 marbles", "seat 3 marbles 65 66 67 12")),
        "holds a game that cannot be: two marbles stand on cell 12"},
       {"with a marble in another seat's home", sealed(bodyWithLine("seat 1 marbles", "seat 1 marbles 57 12 81 60")),

@@ -1,0 +1,43 @@
+// The game in progress kept in the page's storage (localStorage, under one
+// key), so that a closed or reloaded window can go on from the last point the
+// game was saved at.
+//
+// Rules:
+// - Bytes go to the page as they are, one character a byte, and come back
+//   the same; the store never reads them while the game runs.
+// - A browser that refuses to store them (a private window, a full storage)
+//   never stops the game: the store remembers it until a later save is
+//   taken, and the host tells the player when the game ends.
+// - Reading gives nothing when the page holds no saved game or its storage
+//   cannot be read, and never more than machine::kMaxSaveBytes + 1 bytes (so
+//   that a reader sees a larger one as too large).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "machine/save_store.h"
+
+namespace quendarilo::web {
+
+class PageSaveStore final : public machine::SaveStore {
+ public:
+  void save(std::string_view bytes) override;
+  void discard() override;
+  // Whether the game asked to be kept and the browser refused the last save.
+  bool refused() const { return refused_; }
+
+ private:
+  bool refused_ = false;
+};
+
+// What the page's storage holds for the game, as it was saved.
+std::optional<std::string> keptSave();
+
+// Sets the start panel's lines about the kept game: what it is (or why it
+// cannot be played, or empty) with the button to go on with it when
+// `canGoOn`, and a note on the last game (empty for none).
+void offerKeptGame(bool canGoOn, const std::string& line, const std::string& note);
+
+}  // namespace quendarilo::web
