@@ -27,12 +27,25 @@ namespace cli = quendarilo::cli;
 namespace web = quendarilo::web;
 namespace machine = quendarilo::machine;
 
-constexpr const char* kNotKept =
-    "The last game was not kept: this browser would not store it (a private window, or its storage is full).";
+using Refusal = web::PageSaveStore::Refusal;
 
-// A new game with these settings, or the saved one with its own; true when
-// the browser refused to keep the game where it stopped.
-bool playOneGame(const cli::Settings& settings, const std::optional<quendarilo::SavedGame>& resumed) {
+// The start panel's note on a game that was not kept where it stopped.
+std::string notKeptNote(Refusal refusal) {
+  switch (refusal) {
+    case Refusal::Storage:
+      return "The last game was not kept: this browser would not store it (a private window, or its storage is "
+             "full).";
+    case Refusal::OtherWindow:
+      return "The last game was not kept: another window of this page keeps its own game; close it to keep yours.";
+    case Refusal::None:
+      break;
+  }
+  return "";
+}
+
+// A new game with these settings, or the saved one with its own; why it was
+// not kept where it stopped, if it was not.
+Refusal playOneGame(const cli::Settings& settings, const std::optional<quendarilo::SavedGame>& resumed) {
   const quendarilo::GameOptions options = resumed ? resumed->options : settings.game;
   const quendarilo::ShowOptions show =
       resumed ? resumed->show : quendarilo::ShowOptions{settings.speed, settings.marks, settings.palette};
@@ -58,7 +71,7 @@ bool playOneGame(const cli::Settings& settings, const std::optional<quendarilo::
     // The game's own way out.
   }
   host.stop();
-  return store.refused();
+  return store.refusal();
 }
 
 }  // namespace
@@ -79,12 +92,12 @@ int main() {
                          settings.palette, settings.speed, settings.showLog);
     }
   }
-  bool notKept = false;
+  Refusal notKept = Refusal::None;
   for (;;) {
     // Read anew before each game: the last one may have left a save or
     // discarded it.
     const cli::SaveOffer offer = cli::offerSavedGame(web::keptSave(), std::exchange(resumeAsked, false));
-    web::offerKeptGame(offer.game.has_value(), offer.line, notKept ? kNotKept : "");
+    web::offerKeptGame(offer.game.has_value(), offer.line, notKeptNote(notKept));
     const cli::Command command = cli::parseAddress(web::waitForPlay());
     if (command.action == cli::Command::Action::Refuse) {
       web::refuseAddress(command.refusal);

@@ -57,6 +57,11 @@
     get audio() {
       return audio ? audio.state : 'none';
     },
+    // Whether this window keeps the game in progress: 'held', or 'asked'
+    // and 'elsewhere' while another window of the page keeps its own.
+    get saveLock() {
+      return saveLock;
+    },
   };
   window.quendarilo = exposed;
 
@@ -589,6 +594,25 @@
 
   // The game in progress, as the game saved it: one character a byte.
   const SAVE_KEY = 'quendarilo.save';
+  // One window of the page keeps the game: the first to take this lock.
+  // Another plays on without touching the save, and says so at the end,
+  // until the first is closed and the lock passes to it.
+  const SAVE_LOCK = 'quendarilo.save';
+  let saveLock = 'held';  // a browser without locks lets every window keep its game
+  if (navigator.locks) {
+    saveLock = 'asked';
+    const hold = () => {
+      saveLock = 'held';
+      return new Promise(() => {});
+    };
+    navigator.locks.request(SAVE_LOCK, { ifAvailable: true }, (lock) => {
+      if (lock) return hold();
+      saveLock = 'elsewhere';
+      navigator.locks.request(SAVE_LOCK, hold);
+      return undefined;
+    });
+  }
+  const keptElsewhere = () => saveLock === 'elsewhere';
   // Going on takes the saved game's settings; only the log is the panel's
   // (or the address's, when it goes on at once).
   function resumeAnswer() {
@@ -613,20 +637,22 @@
   }
 
   const savedGamePage = {
-    // Never throws: a browser that refuses says so by the answer.
+    // Never throws: 0 kept, 1 refused by the browser, 2 kept by another window.
     keepSave(bytes) {
+      if (keptElsewhere()) return 2;
       let text = '';
       for (let at = 0; at < bytes.length; at += 8192) {
         text += String.fromCharCode.apply(null, bytes.subarray(at, at + 8192));
       }
       try {
         localStorage.setItem(SAVE_KEY, text);
-        return true;
+        return 0;
       } catch (error) {
-        return false;
+        return 1;
       }
     },
     discardSave() {
+      if (keptElsewhere()) return;
       try {
         localStorage.removeItem(SAVE_KEY);
       } catch (error) {

@@ -188,3 +188,41 @@ test('a browser that will not store the game says so when the game ends', async 
   assert.deepEqual(game.errors, []);
   await page.close();
 });
+
+test('a second window plays without touching the first one’s save, and keeps its own once the first is closed', async () => {
+  const first = await GamePage.open(site, '', { waitForPlay: false });
+  await keep(first, nearTheEnd());
+  const second = await GamePage.open(site, 'speed=4&autostart=1');
+  const playToTheBoard = async () => {
+    await second.skipTitle();
+    await second.enterNames(['ann', 'bob']);
+    await second.playRollOff(['ann', 'bob']);
+  };
+  const quit = async () => {
+    await second.press('F10');
+    await second.waitFor((s) => s.has('Quit  (Y/N)?'), 'the quit question');
+    await second.press('y');
+    await second.waitFor((s) => s.rows.some((row) => row.length === 80), 'the closing screens');
+    for (let tries = 0; tries < 50 && (await second.page.evaluate(() => window.quendarilo.state)) !== 'ended'; ++tries) {
+      await second.press('x');
+      await new Promise((resolve) => setTimeout(resolve, 200));
+    }
+    return panelShown(second);
+  };
+
+  await playToTheBoard();
+  assert.equal(await second.page.evaluate(() => window.quendarilo.saveLock), 'elsewhere');
+  assert.equal(
+    (await quit()).note,
+    'The last game was not kept: another window of this page keeps its own game; close it to keep yours.',
+  );
+  assert.equal(await kept(second), nearTheEnd(), 'the first window’s save is untouched');
+
+  await first.page.close();
+  await second.page.waitForFunction(() => window.quendarilo.saveLock === 'held');
+  await second.page.click('#play');
+  await playToTheBoard();
+  assert.match(await kept(second), /\nseat 1 name ANN\n/);
+  assert.deepEqual(second.errors, []);
+  await second.page.close();
+});

@@ -9,7 +9,7 @@
 
 // clang-format off
 EM_JS(int, qd_page_keep_save, (const char* bytes, int length), {
-  return Module['page'].keepSave(HEAPU8.subarray(bytes, bytes + length)) ? 1 : 0;
+  return Module['page'].keepSave(HEAPU8.subarray(bytes, bytes + length));
 });
 EM_JS(void, qd_page_discard_save, (), {
   Module['page'].discardSave();
@@ -33,13 +33,23 @@ EM_JS(void, qd_page_offer_kept_game, (int canGoOn, const char* line, const char*
 namespace quendarilo::web {
 
 void PageSaveStore::save(std::string_view bytes) {
-  refused_ = qd_page_keep_save(bytes.data(), static_cast<int>(bytes.size())) == 0;
+  switch (qd_page_keep_save(bytes.data(), static_cast<int>(bytes.size()))) {
+    case 0:
+      refusal_ = Refusal::None;
+      break;
+    case 2:
+      refusal_ = Refusal::OtherWindow;
+      break;
+    default:
+      refusal_ = Refusal::Storage;
+      break;
+  }
 }
 
 void PageSaveStore::discard() {
   qd_page_discard_save();
   // Nothing is left to keep, so nothing was lost.
-  refused_ = false;
+  refusal_ = Refusal::None;
 }
 
 std::optional<std::string> keptSave() {

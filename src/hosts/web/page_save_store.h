@@ -7,7 +7,9 @@
 //   the same; the store never reads them while the game runs.
 // - A browser that refuses to store them (a private window, a full storage)
 //   never stops the game: the store remembers it until a later save is
-//   taken, and the host tells the player when the game ends.
+//   taken, and the host tells the player when the game ends. So does another
+//   window of the page that keeps its own game: the first window keeps it,
+//   and a second neither saves nor discards until the first is closed.
 // - Reading gives nothing when the page holds no saved game or its storage
 //   cannot be read, and never more than machine::kMaxSaveBytes + 1 bytes (so
 //   that a reader sees a larger one as too large).
@@ -25,11 +27,12 @@ class PageSaveStore final : public machine::SaveStore {
  public:
   void save(std::string_view bytes) override;
   void discard() override;
-  // Whether the game asked to be kept and the browser refused the last save.
-  bool refused() const { return refused_; }
+  enum class Refusal { None, Storage, OtherWindow };
+  // Why the last save was not kept, if it was not.
+  Refusal refusal() const { return refusal_; }
 
  private:
-  bool refused_ = false;
+  Refusal refusal_ = Refusal::None;
 };
 
 // What the page's storage holds for the game, as it was saved.
