@@ -1,6 +1,6 @@
 // The game on the real terminal and the sound card.
-#include <csignal>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -10,14 +10,13 @@
 #include <vector>
 
 #include "cli/arguments.h"
-#include "computer/autopilot.h"
+#include "computer/program.h"
 #include "hosts/audio/speaker.h"
 #include "hosts/terminal/log_file.h"
 #include "hosts/terminal/run.h"
 #include "hosts/terminal/save_file.h"
 #include "machine/machine.h"
 #include "machine/real_clock.h"
-#include "state/game.h"
 #include "state/marble_marks.h"
 #include "state/saved_game.h"
 
@@ -125,23 +124,15 @@ int main(int argc, char** argv) {
   run.logFile = logFile.get();
   run.marks = quendarilo::marbleMarks();
   run.showMarks = show.marks;
-  const quendarilo::terminal::RunEnd end = quendarilo::terminal::runOnTerminal(
-      kProgram, *speaker, run, [&](quendarilo::machine::Machine& machine) {
+  const quendarilo::terminal::RunEnd end =
+      quendarilo::terminal::runOnTerminal(kProgram, *speaker, run, [&](quendarilo::machine::Machine& machine) {
         // However the game ends, what it asked to save is on disk before the
         // terminal is given back.
         struct Flush {
           quendarilo::terminal::SaveFile& file;
           ~Flush() { file.finish(); }
         } flush{saveFile};
-        quendarilo::Game game(machine, options);
-        game.keepSavesIn(saveFile, show);
-        std::optional<quendarilo::computer::Autopilot> autopilot;
-        if (options.computerPlayers > 0) autopilot.emplace(game, seed);
-        if (resumed) {
-          game.resumeGame(*resumed);
-        } else {
-          game.setupGame();
-        }
+        quendarilo::computer::playProgram(machine, options, saveFile, show, resumed, seed);
       });
 
   // The terminal is the player's again: closing lines go here, before a stop

@@ -13,11 +13,10 @@
 
 #include "cli/address.h"
 #include "cli/save_offer.h"
-#include "computer/autopilot.h"
+#include "computer/program.h"
 #include "hosts/web/page_save_store.h"
 #include "hosts/web/web_host.h"
 #include "machine/machine.h"
-#include "state/game.h"
 #include "state/marble_marks.h"
 #include "state/saved_game.h"
 
@@ -58,15 +57,7 @@ Refusal playOneGame(const cli::Settings& settings, const std::optional<quendaril
                              std::chrono::microseconds(QUENDARILO_PACING_UNIT_US), show.speed);
     if (settings.showLog) machine.setLogSink(host);
     const auto seed = static_cast<std::uint64_t>(host.now().count()) ^ static_cast<std::uint64_t>(host.secondsOfDay());
-    quendarilo::Game game(machine, options);
-    game.keepSavesIn(store, show);
-    std::optional<quendarilo::computer::Autopilot> autopilot;
-    if (options.computerPlayers > 0) autopilot.emplace(game, seed);
-    if (resumed) {
-      game.resumeGame(*resumed);
-    } else {
-      game.setupGame();
-    }
+    quendarilo::computer::playProgram(machine, options, store, show, resumed, seed);
   } catch (const machine::ProgramEnd&) {
     // The game's own way out.
   }
