@@ -189,7 +189,7 @@ test('a browser that will not store the game says so when the game ends', async 
   await page.close();
 });
 
-test('a second window plays without touching the first one’s save, and keeps its own once the first is closed', async () => {
+test("a second window plays without touching the first one's save, and keeps its own once the first is closed", async () => {
   const first = await GamePage.open(site, '', { waitForPlay: false });
   await keep(first, nearTheEnd());
   const second = await GamePage.open(site, 'speed=4&autostart=1');
@@ -216,7 +216,7 @@ test('a second window plays without touching the first one’s save, and keeps i
     (await quit()).note,
     'The last game was not kept: another window of this page keeps its own game; close it to keep yours.',
   );
-  assert.equal(await kept(second), nearTheEnd(), 'the first window’s save is untouched');
+  assert.equal(await kept(second), nearTheEnd(), "the first window's save is untouched");
 
   await first.page.close();
   await second.page.waitForFunction(() => window.quendarilo.saveLock === 'held');
