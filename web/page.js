@@ -605,12 +605,16 @@
       saveLock = 'held';
       return new Promise(() => {});
     };
+    // A page where locks cannot be taken (an opaque origin) keeps its game.
+    const keep = () => {
+      saveLock = 'held';
+    };
     navigator.locks.request(SAVE_LOCK, { ifAvailable: true }, (lock) => {
       if (lock) return hold();
       saveLock = 'elsewhere';
-      navigator.locks.request(SAVE_LOCK, hold);
+      navigator.locks.request(SAVE_LOCK, hold).catch(keep);
       return undefined;
-    });
+    }).catch(keep);
   }
   const keptElsewhere = () => saveLock === 'elsewhere';
   // Going on takes the saved game's settings; only the log is the panel's
