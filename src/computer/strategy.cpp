@@ -39,6 +39,7 @@
 #include <array>
 #include <bit>
 #include <chrono>
+#include <cmath>
 #include <limits>
 
 namespace quendarilo::computer {
@@ -331,6 +332,13 @@ int hardMove(const Match& match, int seat, int roll, const MoveList& moves, std:
   if (weights.samples <= 0) return lookaheadMove(match, seat, roll, moves, weights);
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::duration<double, std::milli>(weights.guardMillis);
+  // With a guard, the look-ahead's pick is worked out first: it is what the
+  // guard answers, and on a machine busy enough to reach the guard even a
+  // tenth of a millisecond of work may wait many milliseconds for a core,
+  // so once past the deadline nothing is left to compute.
+  const bool guarded = std::isfinite(weights.guardMillis);
+  const int fallback = guarded ? lookaheadMove(match, seat, roll, moves, weights) : -1;
+  if (guarded && Clock::now() > deadline) return fallback;
   const Continuations continuations(weights, match, seat, roll);
   std::array<double, kModelMarbles> total{};
   Rng samples(seed);
@@ -338,8 +346,8 @@ int hardMove(const Match& match, int seat, int roll, const MoveList& moves, std:
     const std::uint64_t diceSeed = samples.next();
     for (int i = 0; i < moves.count; ++i) total[index(i)] += continuations.play(moves[i], diceSeed);
     // Past the guard, which only a machine too busy to think in time
-    // reaches, the look-ahead decides: weaker, but a fraction of a millisecond.
-    if (Clock::now() > deadline) return lookaheadMove(match, seat, roll, moves, weights);
+    // reaches, the look-ahead decides: weaker, but already known.
+    if (guarded && Clock::now() > deadline) return fallback;
   }
   int pick = 0;
   for (int i = 1; i < moves.count; ++i) {

@@ -32,7 +32,7 @@ struct Weights {
   int lookaheadRolls = 2;          // rolls the look-ahead looks at after the move being chosen
   int samples = 300;               // hard's sampled continuations per move (0: the look-ahead alone)
   int sampleRolls = 10;            // rolls in each continuation
-  double guardMillis = 50.0;       // thinking time after which hard falls back to the look-ahead
+  double guardMillis = 30.0;       // thinking time after which hard falls back to the look-ahead
   double easyMistakeRate = 0.5;    // how often easy plays any movable marble instead of its pick
 };
 
