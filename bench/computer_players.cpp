@@ -8,13 +8,15 @@
 // `games` (10000) per pairing; `threads` (all cores) for the win-rate games;
 // the timings always run on one thread. --only plays the pairings whose name
 // contains NAME; --set changes a weight of hard and easy (base, base2, home, homestep, convex, danger,
-// torun, leader, depth, mistakes) or of hard's search (samples, srolls, guard) for tuning. The win
+// torun, leader, depth, mistakes) or of hard's search (samples, srolls, guard, greedyfrom) for tuning. The win
 // rates are played without hard's time guard, so that they repeat on a loaded machine; the timings
 // keep it and count the decisions it cut short. Each game is seeded from its
 // pairing and number, so the figures do not depend on the thread count.
 // --seed plays another series of games than the table's (series 0), to tune
 // on games other than those that confirm; --first numbers the games from
 // GAME, so that a longer run can go on where a shorter one stopped.
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -27,8 +29,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <sys/resource.h>
 
 #include "computer/model.h"
 #include "computer/strategy.h"
@@ -217,8 +217,8 @@ void timeHard(int players, long games, const Weights& weights) {
   const auto guarded = std::count_if(wall.begin(), wall.end(), [&](double ms) { return ms >= weights.guardMillis; });
   const ThreadUse& slowest = decisions.back().use;
   std::printf(
-      "| hard, %d players (vs greedy), %ld games | %zu | %.3f ms | %.3f ms | %.3f ms (%.3f ms on a core, taken off it %ld "
-      "times, waited %ld times) | %.3f ms | %ld |\n",
+      "| hard, %d players (vs greedy), %ld games | %zu | %.3f ms | %.3f ms | %.3f ms "
+      "(%.3f ms on a core, taken off it %ld times, waited %ld times) | %.3f ms | %ld |\n",
       players, games, wall.size(), percentile(wall, 0.5), percentile(wall, 0.99), wall.back(), slowest.cpuMillis,
       slowest.involuntarySwitches, slowest.voluntarySwitches, cpu.back(), static_cast<long>(guarded));
 }
@@ -259,6 +259,8 @@ bool setWeight(Weights& w, const std::string& assignment) {
   else if (key == "samples") w.samples = static_cast<int>(value);
   else if (key == "srolls") w.sampleRolls = static_cast<int>(value);
   else if (key == "guard") w.guardMillis = value;
+  else if (key == "greedyfrom")
+    w.greedyOthersFrom = static_cast<int>(value);
   else if (key == "mistakes") w.easyMistakeRate = value;
   else return false;
   return true;
@@ -302,10 +304,20 @@ int main(int argc, char** argv) {
   }
 
   const std::vector<Pairing> pairings = {
-      {Mover::Hard, Mover::Random, 2}, {Mover::Hard, Mover::Greedy, 2},   {Mover::Hard, Mover::Greedy, 4},
-      {Mover::Easy, Mover::Hard, 2},   {Mover::Greedy, Mover::Random, 2}, {Mover::Greedy, Mover::Random, 4},
-      {Mover::Hard, Mover::Previous, 2}, {Mover::Lookahead, Mover::Greedy, 2}, {Mover::Lookahead, Mover::Greedy, 4},
-      {Mover::Previous, Mover::Greedy, 2}, {Mover::Previous, Mover::Greedy, 4},
+      {Mover::Hard, Mover::Random, 2},
+      {Mover::Hard, Mover::Greedy, 2},
+      {Mover::Hard, Mover::Greedy, 4},
+      {Mover::Easy, Mover::Hard, 2},
+      {Mover::Greedy, Mover::Random, 2},
+      {Mover::Greedy, Mover::Random, 4},
+      {Mover::Hard, Mover::Previous, 2},
+      {Mover::Lookahead, Mover::Greedy, 2},
+      {Mover::Lookahead, Mover::Greedy, 4},
+      {Mover::Previous, Mover::Greedy, 2},
+      {Mover::Previous, Mover::Greedy, 4},
+      // Against opponents other than the greedy rule that hard's continuations
+      // assume for them with four players.
+      {Mover::Hard, Mover::Previous, 4},
   };
   std::printf("Win rates: %ld games a pairing, %d threads; the side takes every seat in turn; 95%% Wilson intervals\n\n",
               games, threads);
@@ -330,8 +342,9 @@ int main(int argc, char** argv) {
   if (!only.empty() && only != "time") return 0;
 
   std::printf("\nThinking time of hard per decision with at least two marbles to choose from, one thread\n\n");
-  std::printf("| games | decisions timed | median | 99th percentile | worst | most time on a core | reached the guard |\n"
-              "|---|---|---|---|---|---|---|\n");
+  std::printf(
+      "| games | decisions timed | median | 99th percentile | worst | most time on a core | reached the guard |\n"
+      "|---|---|---|---|---|---|---|\n");
   Weights timed = weights;
   if (!guardSet) timed.guardMillis = Weights{}.guardMillis;
   timeHard(2, 400, timed);
