@@ -8,13 +8,15 @@
 // `games` (10000) per pairing; `threads` (all cores) for the win-rate games;
 // the timings always run on one thread. --only plays the pairings whose name
 // contains NAME; --set changes a weight of hard and easy (base, base2, home, homestep, convex, danger,
-// torun, leader, depth, mistakes) or of hard's search (samples, srolls, guard) for tuning. The win
+// torun, leader, depth, mistakes) or of hard's search (samples, srolls, guard, greedyfrom) for tuning. The win
 // rates are played without hard's time guard, so that they repeat on a loaded machine; the timings
 // keep it and count the decisions it cut short. Each game is seeded from its
 // pairing and number, so the figures do not depend on the thread count.
 // --seed plays another series of games than the table's (series 0), to tune
 // on games other than those that confirm; --first numbers the games from
 // GAME, so that a longer run can go on where a shorter one stopped.
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -22,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <limits>
 #include <string>
 #include <thread>
@@ -151,35 +154,73 @@ double percentile(std::vector<double>& sorted, double fraction) {
   return sorted[at];
 }
 
+// This thread's processor time and context switches, to tell thinking from
+// waiting: a switch it did not ask for is the scheduler taking its core, one
+// it asked for is a wait on something (a page fault, a lock).
+struct ThreadUse {
+  double cpuMillis;
+  long involuntarySwitches;
+  long voluntarySwitches;
+};
+
+ThreadUse threadUse() {
+  timespec cpu{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+  rusage use{};
+  getrusage(RUSAGE_THREAD, &use);
+  return {static_cast<double>(cpu.tv_sec) * 1e3 + static_cast<double>(cpu.tv_nsec) * 1e-6, use.ru_nivcsw, use.ru_nvcsw};
+}
+
 // Thinking time of hard per decision with at least two marbles to choose
-// from, on this thread, in games against greedy; and how often its guard
-// cut a decision short.
+// from, on this thread, in games against greedy; how often its guard cut a
+// decision short; and, for the slowest decision, how much of its time this
+// thread spent on a core (the rest it waited for one).
 void timeHard(int players, long games, const Weights& weights) {
-  std::vector<double> millis;
+  struct Decision {
+    double wallMillis;
+    ThreadUse use;  // during the decision
+  };
+  std::vector<Decision> decisions;
   for (long game = 0; game < games; ++game) {
     Rng seeds(gameSeed(99 + players, game));
     Rng dice(seeds.next());
     const int hardSeat = static_cast<int>(game % 2) * 2;
     SeatMover greedy{Mover::Greedy, &weights, Rng(seeds.next())};
     auto timedHard = [&](const Match& match, int seat, int roll, const MoveList& moves) {
+      const ThreadUse before = threadUse();
       const auto start = std::chrono::steady_clock::now();
       const int pick = hardMove(match, seat, roll, moves, seeds.next(), weights);
-      millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+      const double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+      const ThreadUse after = threadUse();
+      decisions.push_back({wall,
+                           {after.cpuMillis - before.cpuMillis, after.involuntarySwitches - before.involuntarySwitches,
+                            after.voluntarySwitches - before.voluntarySwitches}});
       return pick;
     };
     Match match = newMatch(players);
     const int first = rollOff(match, dice);
-    long rolls = playGame(match, first, dice, [&](int seat) {
+    playGame(match, first, dice, [&](int seat) {
       return [&, seat](const Match& m, int s, int roll, const MoveList& moves) {
         return seat == hardSeat ? timedHard(m, s, roll, moves) : greedy(m, s, roll, moves);
       };
     });
-    (void)rolls;
   }
-  std::sort(millis.begin(), millis.end());
-  const auto guarded = std::count_if(millis.begin(), millis.end(), [&](double ms) { return ms >= weights.guardMillis; });
-  std::printf("| hard, %d players (vs greedy), %ld games | %zu | %.3f ms | %.3f ms | %.3f ms | %ld |\n", players, games,
-              millis.size(), percentile(millis, 0.5), percentile(millis, 0.99), millis.back(), static_cast<long>(guarded));
+  std::sort(decisions.begin(), decisions.end(),
+            [](const Decision& a, const Decision& b) { return a.wallMillis < b.wallMillis; });
+  std::vector<double> wall;
+  std::vector<double> cpu;
+  for (const Decision& d : decisions) {
+    wall.push_back(d.wallMillis);
+    cpu.push_back(d.use.cpuMillis);
+  }
+  std::sort(cpu.begin(), cpu.end());
+  const auto guarded = std::count_if(wall.begin(), wall.end(), [&](double ms) { return ms >= weights.guardMillis; });
+  const ThreadUse& slowest = decisions.back().use;
+  std::printf(
+      "| hard, %d players (vs greedy), %ld games | %zu | %.3f ms | %.3f ms | %.3f ms "
+      "(%.3f ms on a core, taken off it %ld times, waited %ld times) | %.3f ms | %ld |\n",
+      players, games, wall.size(), percentile(wall, 0.5), percentile(wall, 0.99), wall.back(), slowest.cpuMillis,
+      slowest.involuntarySwitches, slowest.voluntarySwitches, cpu.back(), static_cast<long>(guarded));
 }
 
 void timeModel(long games) {
@@ -218,6 +259,8 @@ bool setWeight(Weights& w, const std::string& assignment) {
   else if (key == "samples") w.samples = static_cast<int>(value);
   else if (key == "srolls") w.sampleRolls = static_cast<int>(value);
   else if (key == "guard") w.guardMillis = value;
+  else if (key == "greedyfrom")
+    w.greedyOthersFrom = static_cast<int>(value);
   else if (key == "mistakes") w.easyMistakeRate = value;
   else return false;
   return true;
@@ -261,10 +304,20 @@ int main(int argc, char** argv) {
   }
 
   const std::vector<Pairing> pairings = {
-      {Mover::Hard, Mover::Random, 2}, {Mover::Hard, Mover::Greedy, 2},   {Mover::Hard, Mover::Greedy, 4},
-      {Mover::Easy, Mover::Hard, 2},   {Mover::Greedy, Mover::Random, 2}, {Mover::Greedy, Mover::Random, 4},
-      {Mover::Hard, Mover::Previous, 2}, {Mover::Lookahead, Mover::Greedy, 2}, {Mover::Lookahead, Mover::Greedy, 4},
-      {Mover::Previous, Mover::Greedy, 2}, {Mover::Previous, Mover::Greedy, 4},
+      {Mover::Hard, Mover::Random, 2},
+      {Mover::Hard, Mover::Greedy, 2},
+      {Mover::Hard, Mover::Greedy, 4},
+      {Mover::Easy, Mover::Hard, 2},
+      {Mover::Greedy, Mover::Random, 2},
+      {Mover::Greedy, Mover::Random, 4},
+      {Mover::Hard, Mover::Previous, 2},
+      {Mover::Lookahead, Mover::Greedy, 2},
+      {Mover::Lookahead, Mover::Greedy, 4},
+      {Mover::Previous, Mover::Greedy, 2},
+      {Mover::Previous, Mover::Greedy, 4},
+      // Against opponents other than the greedy rule that hard's continuations
+      // assume for them with four players.
+      {Mover::Hard, Mover::Previous, 4},
   };
   std::printf("Win rates: %ld games a pairing, %d threads; the side takes every seat in turn; 95%% Wilson intervals\n\n",
               games, threads);
@@ -289,7 +342,9 @@ int main(int argc, char** argv) {
   if (!only.empty() && only != "time") return 0;
 
   std::printf("\nThinking time of hard per decision with at least two marbles to choose from, one thread\n\n");
-  std::printf("| games | decisions timed | median | 99th percentile | worst | cut short by the guard |\n|---|---|---|---|---|---|\n");
+  std::printf(
+      "| games | decisions timed | median | 99th percentile | worst | most time on a core | reached the guard |\n"
+      "|---|---|---|---|---|---|---|\n");
   Weights timed = weights;
   if (!guardSet) timed.guardMillis = Weights{}.guardMillis;
   timeHard(2, 400, timed);

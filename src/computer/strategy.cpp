@@ -2,7 +2,8 @@
 //
 // Hard plays each of its moves on through sampled continuations: a few
 // hundred short futures of the dice, the same futures for every move, in
-// which every seat plays the evaluation one move deep; the futures' ends are
+// which hard plays the evaluation one move deep and so do its opponents with
+// two players (with more, they play the greedy rule); the futures' ends are
 // scored by the evaluation and the move with the best average is played.
 // Sharing the dice between the moves cancels most of the noise that made
 // rollouts useless when each move had dice of its own, and the short horizon
@@ -39,6 +40,7 @@
 #include <array>
 #include <bit>
 #include <chrono>
+#include <cmath>
 #include <limits>
 
 namespace quendarilo::computer {
@@ -234,12 +236,22 @@ class Search {
 };
 
 // The continuations of `seat`'s moves with `roll`: sample by sample, every
-// move with the same dice, each seat playing the evaluation one move deep,
-// the end scored by the evaluation from `seat`'s side.
+// move with the same dice, `seat` playing the evaluation one move deep, the
+// end scored by the evaluation from `seat`'s side. The other seats play the
+// evaluation too with two players; with more, the greedy rule (take a hit,
+// go home, come out): it won hard more four-player games than the
+// evaluation did against greedy players, about as many against look-ahead
+// ones, and costs a fraction of it.
 class Continuations {
  public:
   Continuations(const Weights& weights, const Match& match, int seat, int roll)
-      : search_(weights), eval_(weights), match_(match), seat_(seat), roll_(roll), rolls_(weights.sampleRolls) {}
+      : search_(weights),
+        eval_(weights),
+        match_(match),
+        seat_(seat),
+        roll_(roll),
+        rolls_(weights.sampleRolls),
+        othersGreedy_(match.players >= weights.greedyOthersFrom) {}
 
   double play(const Move& move, std::uint64_t diceSeed) const {
     Match match = match_;
@@ -251,7 +263,11 @@ class Continuations {
       const int roll = dice.die();
       const MoveList moves = legalMoves(match.pos, toRoll, roll);
       if (moves.count > 0) {
-        const int pick = moves.count == 1 ? 0 : bestOneDeep(match, toRoll, roll, moves);
+        int pick = 0;
+        if (moves.count > 1) {
+          pick = othersGreedy_ && toRoll != seat_ ? greedyMove(match, toRoll, moves)
+                                                  : bestOneDeep(match, toRoll, roll, moves);
+        }
         apply(match.pos, toRoll, moves[pick]);
       }
       updateStandings(match, toRoll);
@@ -282,6 +298,7 @@ class Continuations {
   int seat_;
   int roll_;
   int rolls_;
+  bool othersGreedy_;
 };
 
 int bestByValue(const MoveList& moves, int seat, auto&& valueOf) {
@@ -331,6 +348,13 @@ int hardMove(const Match& match, int seat, int roll, const MoveList& moves, std:
   if (weights.samples <= 0) return lookaheadMove(match, seat, roll, moves, weights);
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::duration<double, std::milli>(weights.guardMillis);
+  // With a guard, the look-ahead's pick is worked out first: it is what the
+  // guard answers, and on a machine busy enough to reach the guard even a
+  // tenth of a millisecond of work may wait many milliseconds for a core,
+  // so once past the deadline nothing is left to compute.
+  const bool guarded = std::isfinite(weights.guardMillis);
+  const int fallback = guarded ? lookaheadMove(match, seat, roll, moves, weights) : -1;
+  if (guarded && Clock::now() > deadline) return fallback;
   const Continuations continuations(weights, match, seat, roll);
   std::array<double, kModelMarbles> total{};
   Rng samples(seed);
@@ -338,8 +362,8 @@ int hardMove(const Match& match, int seat, int roll, const MoveList& moves, std:
     const std::uint64_t diceSeed = samples.next();
     for (int i = 0; i < moves.count; ++i) total[index(i)] += continuations.play(moves[i], diceSeed);
     // Past the guard, which only a machine too busy to think in time
-    // reaches, the look-ahead decides: weaker, but a fraction of a millisecond.
-    if (Clock::now() > deadline) return lookaheadMove(match, seat, roll, moves, weights);
+    // reaches, the look-ahead decides: weaker, but already known.
+    if (guarded && Clock::now() > deadline) return fallback;
   }
   int pick = 0;
   for (int i = 1; i < moves.count; ++i) {

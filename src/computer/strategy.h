@@ -32,7 +32,8 @@ struct Weights {
   int lookaheadRolls = 2;          // rolls the look-ahead looks at after the move being chosen
   int samples = 300;               // hard's sampled continuations per move (0: the look-ahead alone)
   int sampleRolls = 10;            // rolls in each continuation
-  double guardMillis = 50.0;       // thinking time after which hard falls back to the look-ahead
+  double guardMillis = 30.0;       // thinking time after which hard falls back to the look-ahead
+  int greedyOthersFrom = 3;        // players from which the other seats play greedy inside the continuations
   double easyMistakeRate = 0.5;    // how often easy plays any movable marble instead of its pick
 };
 
@@ -44,6 +45,8 @@ int randomMove(const MoveList& moves, Rng& rng);
 int greedyMove(const Match& match, int seat, const MoveList& moves);
 // Sampled continuations of every move, the same dice for each, drawn from
 // `seed` alone; past guardMillis of thinking, the look-ahead instead.
+// Inside them hard plays the evaluation one move deep, and so do the other
+// seats with two players; with more, they play greedyMove.
 int hardMove(const Match& match, int seat, int roll, const MoveList& moves, std::uint64_t seed,
              const Weights& weights = {});
 // Expectimax over the dice to lookaheadRolls rolls, then the evaluation.

@@ -2,6 +2,7 @@
 // seeded games, its search's guard, and bringing a marble out on a 6.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <limits>
 #include <random>
 #include <vector>
@@ -87,6 +88,37 @@ TEST(HardStrength, ItsGuardFallsBackToTheLookAheadAndItsChoiceRepeats) {
   // The samples are really looked at: they disagree with the look-ahead now
   // and then.
   EXPECT_GT(sampledDiffers, 5);
+}
+
+// Inside the continuations the other seats play the greedy rule only at a
+// table of three or four: two-player choices stay those of the evaluation
+// at every seat, and with more players the rule really changes some.
+TEST(HardStrength, OnlyACrowdedTableIsExpectedToPlayGreedyInsideTheContinuations) {
+  std::mt19937 random(5);
+  Weights greedyOthers;
+  greedyOthers.samples = 20;
+  greedyOthers.guardMillis = std::numeric_limits<double>::infinity();
+  Weights evaluationEverywhere = greedyOthers;
+  evaluationEverywhere.greedyOthersFrom = kModelSeats + 1;
+  std::array<int, kModelSeats + 1> differs{};
+  int positions = 0;
+  while (positions < 240) {
+    const int players = 2 + positions % 3;
+    Match match = newMatch(players);
+    match.pos = testing::randomPosition(players, random);
+    const int seat = players == 2 ? 2 * (positions % 2) : positions % players;
+    const int roll = std::uniform_int_distribution<int>(1, 6)(random);
+    const MoveList moves = legalMoves(match.pos, seat, roll);
+    if (moves.count < 2 || match.pos.allHome(seat)) continue;
+    ++positions;
+    if (hardMove(match, seat, roll, moves, 3, greedyOthers) !=
+        hardMove(match, seat, roll, moves, 3, evaluationEverywhere)) {
+      ++differs[static_cast<std::size_t>(players)];
+    }
+  }
+  EXPECT_EQ(differs[2], 0);
+  EXPECT_GT(differs[3], 3);
+  EXPECT_GT(differs[4], 3);
 }
 
 // Two players, blue (seat 0) to move a 6 with marbles in its base and no red
