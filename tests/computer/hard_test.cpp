@@ -58,19 +58,13 @@ TEST(HardStrength, ItsEvaluationKeepsItsFloorAgainstGreedy) {
   }
 }
 
-// A machine too busy to finish in time gets the look-ahead's choice, never a
-// half-sampled one; without the guard a seed always gives the same choice.
-TEST(HardStrength, ItsGuardFallsBackToTheLookAheadAndItsChoiceRepeats) {
-  std::mt19937 random(22);
-  Weights noTime;
-  noTime.guardMillis = 0.0;
-  // Unguarded, so that a slow build on a busy machine still samples.
-  Weights fewSamples;
-  fewSamples.samples = 20;
-  fewSamples.guardMillis = std::numeric_limits<double>::infinity();
+// `count` random positions in which a seat has a choice of two moves or more,
+// for two, three and four players in turn: check(match, seat, roll, moves).
+template <typename Check>
+void forRandomChoices(unsigned seed, int count, Check check) {
+  std::mt19937 random(seed);
   int positions = 0;
-  int sampledDiffers = 0;
-  while (positions < 150) {
+  while (positions < count) {
     const int players = 2 + positions % 3;
     Match match = newMatch(players);
     match.pos = testing::randomPosition(players, random);
@@ -79,12 +73,27 @@ TEST(HardStrength, ItsGuardFallsBackToTheLookAheadAndItsChoiceRepeats) {
     const MoveList moves = legalMoves(match.pos, seat, roll);
     if (moves.count < 2 || match.pos.allHome(seat)) continue;
     ++positions;
+    check(match, seat, roll, moves);
+  }
+}
+
+// A machine too busy to finish in time gets the look-ahead's choice, never a
+// half-sampled one; without the guard a seed always gives the same choice.
+TEST(HardStrength, ItsGuardFallsBackToTheLookAheadAndItsChoiceRepeats) {
+  Weights noTime;
+  noTime.guardMillis = 0.0;
+  // Unguarded, so that a slow build on a busy machine still samples.
+  Weights fewSamples;
+  fewSamples.samples = 20;
+  fewSamples.guardMillis = std::numeric_limits<double>::infinity();
+  int sampledDiffers = 0;
+  forRandomChoices(22, 150, [&](const Match& match, int seat, int roll, const MoveList& moves) {
     const int lookahead = lookaheadMove(match, seat, roll, moves);
     EXPECT_EQ(hardMove(match, seat, roll, moves, 7, noTime), lookahead);
     const int sampled = hardMove(match, seat, roll, moves, 7, fewSamples);
     EXPECT_EQ(hardMove(match, seat, roll, moves, 7, fewSamples), sampled);
     if (sampled != lookahead) ++sampledDiffers;
-  }
+  });
   // The samples are really looked at: they disagree with the look-ahead now
   // and then.
   EXPECT_GT(sampledDiffers, 5);
@@ -94,28 +103,18 @@ TEST(HardStrength, ItsGuardFallsBackToTheLookAheadAndItsChoiceRepeats) {
 // table of three or four: two-player choices stay those of the evaluation
 // at every seat, and with more players the rule really changes some.
 TEST(HardStrength, OnlyACrowdedTableIsExpectedToPlayGreedyInsideTheContinuations) {
-  std::mt19937 random(5);
   Weights greedyOthers;
   greedyOthers.samples = 20;
   greedyOthers.guardMillis = std::numeric_limits<double>::infinity();
   Weights evaluationEverywhere = greedyOthers;
   evaluationEverywhere.greedyOthersFrom = kModelSeats + 1;
   std::array<int, kModelSeats + 1> differs{};
-  int positions = 0;
-  while (positions < 240) {
-    const int players = 2 + positions % 3;
-    Match match = newMatch(players);
-    match.pos = testing::randomPosition(players, random);
-    const int seat = players == 2 ? 2 * (positions % 2) : positions % players;
-    const int roll = std::uniform_int_distribution<int>(1, 6)(random);
-    const MoveList moves = legalMoves(match.pos, seat, roll);
-    if (moves.count < 2 || match.pos.allHome(seat)) continue;
-    ++positions;
+  forRandomChoices(5, 240, [&](const Match& match, int seat, int roll, const MoveList& moves) {
     if (hardMove(match, seat, roll, moves, 3, greedyOthers) !=
         hardMove(match, seat, roll, moves, 3, evaluationEverywhere)) {
-      ++differs[static_cast<std::size_t>(players)];
+      ++differs[static_cast<std::size_t>(match.players)];
     }
-  }
+  });
   EXPECT_EQ(differs[2], 0);
   EXPECT_GT(differs[3], 3);
   EXPECT_GT(differs[4], 3);
