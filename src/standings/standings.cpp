@@ -33,11 +33,7 @@ int firstUnplacedSeat(const GameState& state) {
 
 void Game::updateStandings() {
   const int seat = state.curSeat;
-  state.marblesHome = 0;
-  for (int marble = 1; marble <= kMarbles; ++marble) {
-    const int cell = state.marblePos[seat][marble];
-    if (cell >= state.homeCell[seat][1] && cell <= state.homeCell[seat][kMarbles]) ++state.marblesHome;
-  }
+  state.marblesHome = marblesInHome(state, seat);
 
   // The seat that has just finished takes the next place; the first place
   // also opens the box and plays the tune.

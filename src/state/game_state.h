@@ -174,4 +174,16 @@ constexpr bool seatInPlay(int playerCount, int seat) {
   return seat >= 1 && seat <= playerCount;
 }
 
+// Is board cell `cell` one of the seat's home cells?
+inline bool inHome(const GameState& state, int seat, int cell) {
+  return cell >= state.homeCell[seat][1] && cell <= state.homeCell[seat][kMarbles];
+}
+
+// How many of a seat's marbles stand in its home.
+inline int marblesInHome(const GameState& state, int seat) {
+  int home = 0;
+  for (int marble = 1; marble <= kMarbles; ++marble) home += inHome(state, seat, state.marblePos[seat][marble]) ? 1 : 0;
+  return home;
+}
+
 }  // namespace quendarilo

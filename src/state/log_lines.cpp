@@ -31,15 +31,6 @@ int squaresToHome(const GameState& state, int seat, int cell) {
   return (state.entrySquare[seat] - cell + kTrackCells) % kTrackCells + 1;
 }
 
-int marblesInHome(const GameState& state, int seat) {
-  int home = 0;
-  for (int marble = 1; marble <= kMarbles; ++marble) {
-    const int cell = state.marblePos[seat][marble];
-    if (cell >= state.homeCell[seat][1] && cell <= state.homeCell[seat][kMarbles]) ++home;
-  }
-  return home;
-}
-
 std::string placeName(int place) {
   static constexpr const char* kSuffix[] = {"th", "st", "nd", "rd", "th"};
   return std::to_string(place) + kSuffix[place >= 1 && place <= 4 ? place : 0];
@@ -78,7 +69,7 @@ std::string offered(const GameState& state) {
   std::string where;
   if (cell == state.baseCell[seat][marble]) {
     where = "in the base";
-  } else if (cell >= state.homeCell[seat][1] && cell <= state.homeCell[seat][kMarbles]) {
+  } else if (inHome(state, seat, cell)) {
     where = "in the home";
   } else {
     where = squares(squaresToHome(state, seat, cell)) + " from home";

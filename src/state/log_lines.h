@@ -13,8 +13,6 @@ namespace quendarilo::log_lines {
 // Squares a marble on track cell `cell` still has to go to step into its
 // seat's home (the first home cell is the last of them).
 int squaresToHome(const GameState& state, int seat, int cell);
-// How many of a seat's marbles stand in its home.
-int marblesInHome(const GameState& state, int seat);
 // "1st", "2nd", "3rd", "4th".
 std::string placeName(int place);
 

@@ -26,10 +26,6 @@ bool inBase(const GameState& s, int seat, int cell) {
   return false;
 }
 
-bool inHome(const GameState& s, int seat, int cell) {
-  return cell >= s.homeCell[seat][1] && cell <= s.homeCell[seat][kMarbles];
-}
-
 // The lines one roll should have given, from the state before and after it.
 void expectTurn(const Turn& turn, const GameState& after, bool gameEnded, std::vector<std::string>& lines) {
   const GameState& before = turn.before;
