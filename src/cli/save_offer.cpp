@@ -1,6 +1,5 @@
 #include "cli/save_offer.h"
 
-#include <cstdint>
 #include <vector>
 
 #include "machine/cp437.h"
@@ -8,12 +7,6 @@
 namespace quendarilo::cli {
 
 namespace {
-
-std::string shownName(std::string_view name) {
-  std::string text;
-  for (const char c : name) text += machine::utf8(machine::cp437ToUnicode(static_cast<std::uint8_t>(c)));
-  return text;
-}
 
 // "ANN", "ANN and BOB", "ANN, BOB and CPU 1".
 std::string listed(const std::vector<std::string>& names) {
@@ -41,9 +34,9 @@ SaveOffer offerSavedGame(std::optional<std::string_view> kept, bool asked) {
   const SavedGame& game = *reading.game;
   std::vector<std::string> names;
   for (int seat = 1; seat <= kSeats; ++seat) {
-    if (seatInPlay(game.playerCount, seat)) names.push_back(shownName(game.seatName[seat]));
+    if (seatInPlay(game.playerCount, seat)) names.push_back(machine::cp437ToUtf8(game.seatName[seat]));
   }
-  const std::string turn = shownName(game.seatName[game.curSeat]);
+  const std::string turn = machine::cp437ToUtf8(game.seatName[game.curSeat]);
   offer.line =
       listed(names) + ": " +
       (game.point == SavePoint::Roll ? turn + " to roll."

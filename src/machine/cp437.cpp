@@ -74,4 +74,10 @@ std::string utf8(char32_t cp) {
   return out;
 }
 
+std::string cp437ToUtf8(std::string_view text) {
+  std::string out;
+  for (const char c : text) out += utf8(cp437ToUnicode(static_cast<std::uint8_t>(c)));
+  return out;
+}
+
 }  // namespace quendarilo::machine

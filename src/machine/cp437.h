@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace quendarilo::machine {
 
@@ -16,6 +17,8 @@ char32_t cp437ToUnicode(std::uint8_t code);
 std::optional<std::uint8_t> unicodeToCp437(char32_t codePoint);
 // UTF-8 encoding of a code point.
 std::string utf8(char32_t codePoint);
+// Text of character codes as the screen shows it, in UTF-8.
+std::string cp437ToUtf8(std::string_view text);
 
 // Single lines.
 inline constexpr int kLineHorizontal = 196;   // ─

@@ -56,9 +56,7 @@ std::string logFileLine(int secondsOfDay, std::string_view text) {
   char time[16];
   std::snprintf(time, sizeof time, "%02d:%02d:%02d ", secondsOfDay / 3600 % 24, secondsOfDay / 60 % 60,
                 secondsOfDay % 60);
-  std::string line(time);
-  for (const char c : text) line += machine::utf8(machine::cp437ToUnicode(static_cast<std::uint8_t>(c)));
-  return line + '\n';
+  return std::string(time) + machine::cp437ToUtf8(text) + '\n';
 }
 
 }  // namespace quendarilo::terminal

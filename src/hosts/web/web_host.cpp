@@ -230,9 +230,7 @@ void WebHost::stop() { qd_page_stop_tones(); }
 void WebHost::line(std::string_view text) {
   if (!showLog_) return;
   // Through the code page, as the screen's text: a name's letters show as typed.
-  std::string shown;
-  for (const char c : text) shown += machine::utf8(machine::cp437ToUnicode(static_cast<std::uint8_t>(c)));
-  qd_page_log(shown.c_str());
+  qd_page_log(machine::cp437ToUtf8(text).c_str());
 }
 
 std::vector<std::pair<std::string, std::string>> addressParameters() {
