@@ -61,6 +61,48 @@ std::optional<machine::Palette> paletteNamed(std::string_view value) {
   return eitherOf(value, "exact", machine::Palette::kExact, "terminal", machine::Palette::kTerminal);
 }
 
+// A host name or an IP address (v4, or v6 in brackets), as a broker may
+// listen on it and a link may name it: nothing that could steer a terminal.
+bool plausibleHost(std::string_view host) {
+  if (host.empty() || host.size() > 253) return false;
+  for (const char c : host) {
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (!letter && c != '.' && c != '-' && c != ':' && c != '[' && c != ']') return false;
+  }
+  return true;
+}
+
+// "HOST" or "HOST:PORT" (PORT 1..65535); an IPv6 address in brackets.
+bool parseListen(std::string_view value, NetworkSettings& network) {
+  std::string_view host = value;
+  const std::size_t colon = value.rfind(':');
+  const bool bracketed = !value.empty() && value.front() == '[';
+  if (colon != std::string_view::npos && (!bracketed || value[colon - 1] == ']')) {
+    const std::string_view port = value.substr(colon + 1);
+    if (port.empty() || port.size() > 5) return false;
+    int number = 0;
+    for (const char c : port) {
+      if (c < '0' || c > '9') return false;
+      number = number * 10 + (c - '0');
+    }
+    if (number < 1 || number > 65535) return false;
+    network.listenPort = number;
+    host = value.substr(0, colon);
+  }
+  if (!plausibleHost(host)) return false;
+  network.listenHost = std::string(host);
+  return true;
+}
+
+// An http or https address of printable ASCII, as links are built on it.
+bool plausiblePage(std::string_view value) {
+  if (value.size() > 512 || !(value.starts_with("http://") || value.starts_with("https://"))) return false;
+  for (const char c : value) {
+    if (c <= ' ' || c >= '\x7f' || c == '#' || c == '"' || c == '<' || c == '>' || c == '\\') return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string quoted(std::string_view text, std::size_t limit) {
@@ -89,6 +131,7 @@ Command parseArguments(const std::vector<std::string_view>& arguments) {
   // Whether an option other than the log's was given: the saved game keeps the
   // options it was played with, and only the log may be asked for anew.
   bool shapesTheGame = false;
+  bool listenGiven = false;
   for (std::size_t index = 0; index < arguments.size(); ++index) {
     const std::string_view argument = arguments[index];
     if (argument == "--help" || argument == "--version") {
@@ -140,8 +183,49 @@ Command parseArguments(const std::vector<std::string_view>& arguments) {
       command.settings.logFile = std::string(*value);
       continue;
     }
+    if (argument == "--host") {
+      command.settings.network.role = NetworkSettings::Role::Host;
+      continue;
+    }
+    if (const auto value = optionValue(arguments, index, "--join", missing)) {
+      if (missing || value->empty()) return refuseValue("--join", "a link or a code from the host", true, *value);
+      if (value->size() > 2048) return refuseValue("--join", "a link or a code from the host", false, *value);
+      command.settings.network.role = NetworkSettings::Role::Join;
+      command.settings.network.link = std::string(*value);
+      continue;
+    }
+    if (const auto value = optionValue(arguments, index, "--listen", missing)) {
+      if (missing || !parseListen(*value, command.settings.network)) {
+        return refuseValue("--listen", "an address to listen on, as HOST or HOST:PORT", missing, *value);
+      }
+      listenGiven = true;
+      continue;
+    }
+    if (const auto value = optionValue(arguments, index, "--page", missing)) {
+      if (missing || !plausiblePage(*value)) {
+        return refuseValue("--page", "the http:// or https:// address of the game's page", missing, *value);
+      }
+      command.settings.network.pageAddress = std::string(*value);
+      listenGiven = true;
+      continue;
+    }
     return refuse("unknown argument " + quoted(argument));
   }
+  const NetworkSettings::Role role = command.settings.network.role;
+  if (role == NetworkSettings::Role::Join) {
+    // The joined game is the host's, and shown as the host shows it.
+    bool onlyJoin = true;
+    for (const std::string_view argument : arguments) {
+      if (argument.starts_with("--computer") || argument.starts_with("--level") || argument.starts_with("--speed") ||
+          argument.starts_with("--marks") || argument.starts_with("--palette") || argument == "--resume" ||
+          argument == "--host" || argument.starts_with("--listen") || argument.starts_with("--page")) {
+        onlyJoin = false;
+      }
+    }
+    if (!onlyJoin) return refuse("--join plays the host's game as the host shows it and takes no others but --log and --log-file");
+  }
+  if (listenGiven && role != NetworkSettings::Role::Host) return refuse("--listen and --page go with --host");
+  if (role == NetworkSettings::Role::Host && command.resume) return refuse("--host starts a new game and takes no --resume");
   if (command.resume && shapesTheGame) {
     return refuse("--resume goes on with the saved game's own options and takes no others but --log and --log-file");
   }
@@ -159,6 +243,8 @@ std::string usageText(std::string_view program) {
   line("       " + std::string(name.size(), ' ') + " [--palette exact|readable|terminal] [--speed N]");
   line("       " + std::string(name.size(), ' ') + " [--log] [--log-file FILE]");
   line("       " + name + " --resume [--log] [--log-file FILE]");
+  line("       " + name + " --host [--listen HOST[:PORT]] [--page URL] [options]");
+  line("       " + name + " --join LINK [--log] [--log-file FILE]");
   line("       " + name + " --help | --version");
   line("A race board game for two to four players who share one keyboard and one screen.");
   line("It needs a terminal of at least 40 columns by 24 rows, and 80 columns by 24 rows");
@@ -195,6 +281,17 @@ std::string usageText(std::string_view program) {
   line("                 at every roll and marble choice in $XDG_STATE_HOME/quendarilo");
   line("                 (by default ~/.local/state/quendarilo); a new game's first turn");
   line("                 replaces the save, and a game played to its end removes it");
+  line("  --host         host a game that players on other devices join, each at a");
+  line("                 seat of their own: prints a link for each seat and one to");
+  line("                 watch, then the game starts with you as player 1; seats");
+  line("                 nobody takes can be handed to the computer (needs nats-server)");
+  line("  --listen HOST[:PORT]  where the hosted game's private broker listens: an");
+  line("                 address the other devices reach (127.0.0.1 by default, this");
+  line("                 machine only; PORT free by default)");
+  line("  --page URL     the address of the game's page, for links that open in a");
+  line("                 browser (./play --host sets it)");
+  line("  --join LINK    take the seat (or watch) that a host's link gives, here in");
+  line("                 this terminal");
   line("  --help         print this text and exit");
   line("  --version      print the version and exit");
   line("");

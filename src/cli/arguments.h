@@ -12,6 +12,18 @@
 
 namespace quendarilo::cli {
 
+// Playing across machines: hosting a game that others join, or joining one.
+struct NetworkSettings {
+  enum class Role { None, Host, Join };
+  Role role = Role::None;
+  // The host's private broker listens here, where the other devices can reach it.
+  std::string listenHost = "127.0.0.1";
+  int listenPort = 0;  // 0: a free port
+  std::string pageAddress;  // the page's address for browser links; empty: links for terminals only
+  std::string link;         // what --join was given: a link or a short code
+  friend bool operator==(const NetworkSettings&, const NetworkSettings&) = default;
+};
+
 struct Settings {
   GameOptions game;
   // How the machine runs the game and the terminal shows it; the game itself
@@ -21,6 +33,7 @@ struct Settings {
   machine::Palette palette = machine::Palette::kExact;
   bool showLog = false;  // the game's log beside the screen, where there is room
   std::string logFile;   // every log line appended to this file; empty: none
+  NetworkSettings network;
 };
 
 struct Command {

@@ -209,4 +209,53 @@ TEST(Arguments, ALongRefusedValueIsQuotedOnlyInPartAndSaysItWasCut) {
 }
 
 }  // namespace
+
+struct NetworkCase {
+  std::vector<std::string_view> arguments;
+  std::string refusal;  // empty: accepted
+  NetworkSettings::Role role = NetworkSettings::Role::None;
+  std::string listenHost = "127.0.0.1";
+  int listenPort = 0;
+};
+
+TEST(NetworkOptions, HostAndJoinTakeWhatTheyNeedAndRefuseTheRest) {
+  using Role = NetworkSettings::Role;
+  const std::vector<NetworkCase> cases = {
+      {{"--host"}, "", Role::Host},
+      {{"--host", "--computer", "2", "--listen", "192.168.1.20:4222"}, "", Role::Host, "192.168.1.20", 4222},
+      {{"--host", "--listen=0.0.0.0", "--page", "http://192.168.1.20:8080/"}, "", Role::Host, "0.0.0.0", 0},
+      {{"--host", "--listen", "[::1]:4300"}, "", Role::Host, "[::1]", 4300},
+      {{"--join", "http://h:1/#x"}, "", Role::Join},
+      {{"--join", "ABCD-1234", "--log"}, "", Role::Join},
+      {{"--join"}, "--join needs a link or a code from the host (try --help)"},
+      {{"--join", "x", "--computer", "1"},
+       "--join plays the host's game as the host shows it and takes no others but --log and --log-file (try --help)"},
+      {{"--join", "x", "--marks"},
+       "--join plays the host's game as the host shows it and takes no others but --log and --log-file (try --help)"},
+      {{"--listen", "127.0.0.1"}, "--listen and --page go with --host (try --help)"},
+      {{"--host", "--resume"}, "--host starts a new game and takes no --resume (try --help)"},
+      {{"--host", "--listen", "a b"},
+       "--listen takes an address to listen on, as HOST or HOST:PORT, not 'a b' (try --help)"},
+      {{"--host", "--listen", "h:70000"},
+       "--listen takes an address to listen on, as HOST or HOST:PORT, not 'h:70000' (try --help)"},
+      {{"--host", "--listen", "\x1b]0;x\x07"},
+       "--listen takes an address to listen on, as HOST or HOST:PORT, not '\\x1B]0;x\\x07' (try --help)"},
+      {{"--host", "--page", "javascript:alert(1)"},
+       "--page takes the http:// or https:// address of the game's page, not 'javascript:alert(1)' (try --help)"},
+      {{"--host", "--page", "http://h/\"<x>"},
+       "--page takes the http:// or https:// address of the game's page, not 'http://h/\"<x>' (try --help)"},
+  };
+  for (const NetworkCase& c : cases) {
+    SCOPED_TRACE(c.arguments.empty() ? "" : std::string(c.arguments[0]) + " " + std::to_string(c.arguments.size()));
+    const Command command = parseArguments(c.arguments);
+    EXPECT_EQ(command.refusal, c.refusal);
+    if (!c.refusal.empty()) continue;
+    EXPECT_EQ(command.settings.network.role, c.role);
+    EXPECT_EQ(command.settings.network.listenHost, c.listenHost);
+    EXPECT_EQ(command.settings.network.listenPort, c.listenPort);
+  }
+  EXPECT_EQ(parseArguments({"--join", "L"}).settings.network.link, "L");
+  EXPECT_EQ(parseArguments({}).settings.network, NetworkSettings{});
+}
+
 }  // namespace quendarilo::cli
