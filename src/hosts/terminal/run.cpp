@@ -29,6 +29,20 @@ class BothLogs final : public machine::LogSink {
   machine::LogSink* file_;
 };
 
+// The frame on the terminal, then on the other devices' displays.
+class BothDisplays final : public machine::Display {
+ public:
+  BothDisplays(machine::Display& terminal, machine::Display* others) : terminal_(terminal), others_(others) {}
+  void present(const machine::Console& console) override {
+    terminal_.present(console);
+    if (others_ != nullptr) others_->present(console);
+  }
+
+ private:
+  machine::Display& terminal_;
+  machine::Display* others_;
+};
+
 }  // namespace
 
 bool terminalUsable(const std::string& programName) {
@@ -60,6 +74,7 @@ RunEnd runOnTerminal(const std::string& programName, machine::ToneSink& tones, c
     options.marks = settings.marks;
     options.showLog = settings.showLog;
     options.showMarks = settings.showMarks;
+    options.wakeFd = settings.wakeFd;
     host.emplace(options);
   } catch (const TerminalError& error) {
     std::fprintf(stderr, "%s: %s\n", programName.c_str(), error.what());
@@ -69,8 +84,9 @@ RunEnd runOnTerminal(const std::string& programName, machine::ToneSink& tones, c
   RunEnd end;
   std::string message;
   BothLogs logs(*host, settings.logFile);
+  BothDisplays displays(*host, settings.alsoShow);
   try {
-    machine::Machine machine(machine::Hosts{*host, *host, *host, tones}, settings.pacingUnit, settings.speed);
+    machine::Machine machine(machine::Hosts{displays, *host, *host, tones}, settings.pacingUnit, settings.speed);
     machine.setLogSink(logs);
     program(machine);
   } catch (const machine::ProgramEnd&) {

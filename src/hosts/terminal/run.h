@@ -43,6 +43,10 @@ struct RunSettings {
   bool showMarks = false;
   bool showLog = false;                  // the log beside the screen
   machine::LogSink* logFile = nullptr;   // every log line kept here too
+  // A game shared with other devices: each frame shown on the terminal is
+  // shown to them too, and a wait also ends when wakeFd has news for the game.
+  machine::Display* alsoShow = nullptr;
+  int wakeFd = -1;
 };
 
 // Starts the terminal on stdin and stdout, runs `program` on a machine over it

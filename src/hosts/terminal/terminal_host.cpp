@@ -83,6 +83,7 @@ bool syncBracketsFrames(const char* sync) {
 TerminalHost::TerminalHost(const Options& options)
     : inputFd_(fileno(options.input)),
       outputFd_(fileno(options.output)),
+      wakeFd_(options.wakeFd),
       showMarks_(options.showMarks),
       decoder_(KeyDecoder::Options{}),
       showLog_(options.showLog) {
@@ -275,23 +276,24 @@ void TerminalHost::applyResize() {
   repaint_ = true;
 }
 
-void TerminalHost::readInput(Nanos timeout) {
-  std::array<pollfd, 2> fds{{{inputFd_, POLLIN, 0}, {signalWakeFd(), POLLIN, 0}}};
-  const nfds_t count = fds[1].fd >= 0 ? 2 : 1;
+bool TerminalHost::readInput(Nanos timeout) {
+  std::array<pollfd, 3> fds{{{inputFd_, POLLIN, 0}, {signalWakeFd(), POLLIN, 0}, {wakeFd_, POLLIN, 0}}};
   const timespec wait = toTimespec(timeout);
-  // Nanos::max() waits for input or a signal alone.
-  if (ppoll(fds.data(), count, timeout == Nanos::max() ? nullptr : &wait, nullptr) <= 0) return;  // timed out, or woken by a signal
-  if (count == 2 && fds[1].revents != 0) drainSignalWake();
+  // Nanos::max() waits for input or a signal alone. A descriptor of -1 is
+  // left out by poll itself.
+  if (ppoll(fds.data(), fds.size(), timeout == Nanos::max() ? nullptr : &wait, nullptr) <= 0) return false;  // timed out, or woken by a signal
+  if (fds[1].fd >= 0 && fds[1].revents != 0) drainSignalWake();
+  const bool woken = fds[2].fd >= 0 && fds[2].revents != 0;
   if ((fds[0].revents & POLLIN) != 0) {
     std::array<char, 4096> buffer{};
     const ssize_t got = read(inputFd_, buffer.data(), buffer.size());
     if (got > 0) {
       decoder_.feed(std::string_view(buffer.data(), static_cast<std::size_t>(got)), now());
-      return;
+      return woken;
     }
-    if (got < 0 && (errno == EINTR || errno == EAGAIN)) return;
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) return woken;
   } else if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) == 0) {
-    return;
+    return woken;
   }
   // The terminal has gone away: stop as on a hangup.
   throw Interrupted{SIGHUP};
@@ -322,7 +324,7 @@ void TerminalHost::waitUntil(Nanos deadline) {
     Nanos wake = deadline;
     if (blinks_) wake = std::min(wake, (time / kBlinkHalfPeriod + 1) * kBlinkHalfPeriod);
     if (const auto decide = decoder_.decisionTime()) wake = std::min(wake, *decide);
-    readInput(wake == Nanos::max() ? wake : wake - time);
+    if (readInput(wake == Nanos::max() ? wake : wake - time)) return;
   }
 }
 

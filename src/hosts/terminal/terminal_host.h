@@ -93,6 +93,9 @@ class TerminalHost final : public machine::Display,
     machine::MarkRules marks;
     bool showMarks = false;
     bool showLog = false;
+    // Readable when something other than the keyboard has news for the game
+    // (a network's messages): a wait ends then, as it does for a key.
+    int wakeFd = -1;
   };
 
   explicit TerminalHost(const Options& options);
@@ -124,8 +127,9 @@ class TerminalHost final : public machine::Display,
   void redrawAll();
   void applyResize();
   // Reads what the keyboard sent; waits up to `timeout` for it (zero: never;
-  // Nanos::max(): until input or a signal).
-  void readInput(Nanos timeout);
+  // Nanos::max(): until input or a signal). True when the wake descriptor
+  // became readable meanwhile.
+  bool readInput(Nanos timeout);
   bool keyWaiting(Nanos time);
   void draw(const Composed& composed);
   void writeRun(const Frame& frame, const Run& run);
@@ -134,6 +138,7 @@ class TerminalHost final : public machine::Display,
   screen* screen_ = nullptr;
   int inputFd_ = -1;
   int outputFd_ = -1;
+  int wakeFd_ = -1;
   termios shellModes_{};  // as the terminal was found
   bool haveShellModes_ = false;
   int rows_ = 0;
