@@ -82,6 +82,21 @@ const Cell& Console::cell(int page, int row, int column) const {
   return pages_[static_cast<std::size_t>(page)][static_cast<std::size_t>((row - 1) * kMaxColumns + (column - 1))];
 }
 
+void Console::setCell(int page, int row, int column, Cell cell) {
+  if (page < 0 || page >= pageCount() || row < 1 || row > kRows || column < 1 || column > width_) return;
+  Cell& target = at(page, row, column);
+  if (target == cell) return;
+  target = cell;
+  ++changes_;
+}
+
+void Console::placeCursor(int row, int column) {
+  const bool visible = row >= 1 && row <= kRows && column >= 1 && column <= width_;
+  if (visible == cursorVisible_ && (!visible || (row == cursorRow_ && column == cursorColumn_))) return;
+  if (visible) locate(row, column);
+  setCursorVisible(visible);
+}
+
 void Console::scrollUp() {
   auto& page = pages_[static_cast<std::size_t>(activePage_)];
   std::copy(page.begin() + kMaxColumns, page.begin() + kScrollRows * kMaxColumns, page.begin());

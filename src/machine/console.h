@@ -82,6 +82,11 @@ class Console {
     cursorVisible_ = visible;
     ++changes_;
   }
+  // For a console that shows a screen made elsewhere (a network seat's):
+  // one cell written as it is, and the text cursor at a place (row 0: none).
+  // A place off the page is ignored.
+  void setCell(int page, int row, int column, Cell cell);
+  void placeCursor(int row, int column);
   // Text of one row of a page (codes as bytes), for tests and notices.
   std::string rowText(int page, int row) const;
   // Grows with every change of any page or of the page selection, so a

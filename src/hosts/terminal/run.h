@@ -44,9 +44,13 @@ struct RunSettings {
   bool showLog = false;                  // the log beside the screen
   machine::LogSink* logFile = nullptr;   // every log line kept here too
   // A game shared with other devices: each frame shown on the terminal is
-  // shown to them too, and a wait also ends when wakeFd has news for the game.
+  // shown to them too; a wait also ends when wakeFd has news for the game
+  // (see TerminalHost::Options); and the host's own business with a key of
+  // the keyboard comes first (hostKey true: the key was taken for it).
   machine::Display* alsoShow = nullptr;
   int wakeFd = -1;
+  std::function<bool()> onWake;
+  std::function<bool(const machine::Key&)> hostKey;
 };
 
 // Starts the terminal on stdin and stdout, runs `program` on a machine over it
@@ -56,5 +60,13 @@ struct RunSettings {
 // returned as the signal. Call terminalUsable first.
 RunEnd runOnTerminal(const std::string& programName, machine::ToneSink& tones, const RunSettings& settings,
                   const std::function<void(machine::Machine&)>& program);
+
+class TerminalHost;
+
+// Starts the terminal as runOnTerminal does and runs `program` on it without
+// a machine: for a device that shows a screen made elsewhere. Ends the same
+// ways, with the same statuses.
+RunEnd runOnTerminalAlone(const std::string& programName, const RunSettings& settings,
+                          const std::function<void(TerminalHost&)>& program);
 
 }  // namespace quendarilo::terminal

@@ -84,6 +84,7 @@ TerminalHost::TerminalHost(const Options& options)
     : inputFd_(fileno(options.input)),
       outputFd_(fileno(options.output)),
       wakeFd_(options.wakeFd),
+      onWake_(options.onWake),
       showMarks_(options.showMarks),
       decoder_(KeyDecoder::Options{}),
       showLog_(options.showLog) {
@@ -283,7 +284,7 @@ bool TerminalHost::readInput(Nanos timeout) {
   // left out by poll itself.
   if (ppoll(fds.data(), fds.size(), timeout == Nanos::max() ? nullptr : &wait, nullptr) <= 0) return false;  // timed out, or woken by a signal
   if (fds[1].fd >= 0 && fds[1].revents != 0) drainSignalWake();
-  const bool woken = fds[2].fd >= 0 && fds[2].revents != 0;
+  const bool woken = fds[2].fd >= 0 && fds[2].revents != 0 && (!onWake_ || onWake_());
   if ((fds[0].revents & POLLIN) != 0) {
     std::array<char, 4096> buffer{};
     const ssize_t got = read(inputFd_, buffer.data(), buffer.size());

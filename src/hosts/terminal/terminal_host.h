@@ -39,6 +39,7 @@
 
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -94,8 +95,11 @@ class TerminalHost final : public machine::Display,
     bool showMarks = false;
     bool showLog = false;
     // Readable when something other than the keyboard has news for the game
-    // (a network's messages): a wait ends then, as it does for a key.
+    // (a network's messages). A wait then calls onWake, on the game's
+    // thread, and ends as it does for a key when onWake says there is
+    // something for the game (always, without an onWake).
     int wakeFd = -1;
+    std::function<bool()> onWake;
   };
 
   explicit TerminalHost(const Options& options);
@@ -139,6 +143,7 @@ class TerminalHost final : public machine::Display,
   int inputFd_ = -1;
   int outputFd_ = -1;
   int wakeFd_ = -1;
+  std::function<bool()> onWake_;
   termios shellModes_{};  // as the terminal was found
   bool haveShellModes_ = false;
   int rows_ = 0;
