@@ -54,8 +54,8 @@ std::vector<CellRun> changedRuns(const std::vector<Cell>& before, const std::vec
       end = next;
     }
     runs.push_back(CellRun{static_cast<std::uint16_t>(first),
-                       std::vector<Cell>(after.begin() + static_cast<std::ptrdiff_t>(first),
-                                         after.begin() + static_cast<std::ptrdiff_t>(end))});
+                           std::vector<Cell>(after.begin() + static_cast<std::ptrdiff_t>(first),
+                                             after.begin() + static_cast<std::ptrdiff_t>(end))});
     at = end;
   }
   return runs;
@@ -87,8 +87,8 @@ ScreenPalette screenPalette(machine::Palette palette) {
   return screen;
 }
 
-Screen capture(const machine::Console& console, std::span<const machine::MarkRule> marks,
-               const ScreenPalette& palette, std::uint32_t number) {
+Screen capture(const machine::Console& console, std::span<const machine::MarkRule> marks, const ScreenPalette& palette,
+               std::uint32_t number) {
   const int width = console.width();
   const int page = console.visualPage();
   const Cursor cursor = shownCursor(console);

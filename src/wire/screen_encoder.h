@@ -29,8 +29,8 @@ ScreenPalette screenPalette(machine::Palette palette);
 
 // The console's visible page as a whole Screen with this number. The cursor
 // shows only while the console shows it.
-Screen capture(const machine::Console& console, std::span<const machine::MarkRule> marks,
-               const ScreenPalette& palette, std::uint32_t number);
+Screen capture(const machine::Console& console, std::span<const machine::MarkRule> marks, const ScreenPalette& palette,
+               std::uint32_t number);
 
 // Rules:
 // - One encoder follows one console and the display(s) it sends to.

@@ -228,7 +228,8 @@ Bytes encode(const Message& message);
 // The small kinds from what a host has at hand. Values beyond the layout's
 // limits are clamped (a negative frequency is silence, a delay or duration
 // below zero is none, a log line keeps its first kMaxLogBytes bytes); what
-// cannot be sent at all gives nothing (a key with no name, an empty line).
+// cannot be sent at all gives nothing (a key with no name, an empty line). A
+// seat outside the layout is the caller's error, as in encode.
 Bytes encodeTone(double frequencyHz, std::chrono::microseconds delay, std::chrono::microseconds duration);
 std::optional<Bytes> encodeLog(std::string_view line);
 std::optional<Bytes> encodeKey(Seat seat, machine::Key key);

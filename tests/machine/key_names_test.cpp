@@ -1,11 +1,11 @@
 // The key table: every name a device may send, both ways, and the names that
 // stand for no key.
+#include "machine/key_names.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
-
-#include "machine/key_names.h"
 
 namespace quendarilo::machine {
 namespace {

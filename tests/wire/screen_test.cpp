@@ -24,7 +24,10 @@ using machine::Key;
 // stand-in, and one in 80 columns.
 const machine::MarkRules kMarks = {
     {.code = 'o', .colour = machine::Red, .area = {.page = 0}, .mark = {U'\u2665', 'H'}},
-    {.code = 'o', .colour = machine::Green, .area = {.page = 0, .firstRow = 2, .lastRow = 20}, .mark = {U'\u20AC', 'E'}},
+    {.code = 'o',
+     .colour = machine::Green,
+     .area = {.page = 0, .firstRow = 2, .lastRow = 20},
+     .mark = {U'\u20AC', 'E'}},
     {.code = 'o',
      .colour = machine::Blue,
      .area = {.page = 1, .width = 80, .lastColumn = 80},
@@ -44,8 +47,7 @@ std::string difference(const Console& console, const ScreenMirror& mirror) {
       const machine::Cell& cell = console.cell(page, row, column);
       const Cell shown = mirror.cell(row, column);
       const auto mark = machine::markAt(kMarks, cell, page, console.width(), row, column);
-      if (shown.text != cell.code || shown.attr != cell.attr ||
-          shown.glyph != (mark ? drawnCode(*mark) : cell.code)) {
+      if (shown.text != cell.code || shown.attr != cell.attr || shown.glyph != (mark ? drawnCode(*mark) : cell.code)) {
         return "cell " + std::to_string(row) + "," + std::to_string(column);
       }
     }
@@ -57,7 +59,9 @@ TEST(Screen, DisplaysHoldTheMachinesScreenThroughRandomDrawingAndLostMessages) {
   headless::Headless headless;
   machine::Machine& machine = headless.machine();
   machine::SplitMix64 random(20240611);
-  const auto pick = [&random](int count) { return static_cast<int>(random.next() % static_cast<std::uint64_t>(count)); };
+  const auto pick = [&random](int count) {
+    return static_cast<int>(random.next() % static_cast<std::uint64_t>(count));
+  };
 
   ScreenEncoder encoder;
   ScreenPalette palette = screenPalette(machine::Palette::kExact);

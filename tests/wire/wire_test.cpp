@@ -1,6 +1,8 @@
 // The message format: every kind there and back, the layout byte for byte
 // where a slip would go unseen by a round trip, and hostile bytes refused
 // whole, counted, and leaving a display's screen as it was.
+#include "wire/wire.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "wire/screen_mirror.h"
-#include "wire/wire.h"
 
 namespace quendarilo::wire {
 namespace {
@@ -58,8 +59,7 @@ Raw screenBytes(std::uint32_t number, int width, int border = 1, int cursorRow =
 }
 
 // A Changes with one run per (first, length).
-Raw changesBytes(std::uint32_t number, std::vector<std::pair<int, int>> runs, int cursorRow = 0,
-                 int cursorColumn = 0) {
+Raw changesBytes(std::uint32_t number, std::vector<std::pair<int, int>> runs, int cursorRow = 0, int cursorColumn = 0) {
   Raw raw = header(Kind::kChanges).u32(number).u8(4).u8(cursorRow).u8(cursorColumn).u16(static_cast<int>(runs.size()));
   for (const auto& [first, length] : runs) raw.u16(first).u16(length).cells(length, 'c');
   return raw;
@@ -86,7 +86,8 @@ std::vector<Message> everyKind() {
   messages.emplace_back(Changes{0, 0, 0, 0, {}});
   messages.emplace_back(
       Changes{0xFFFFFFFFU, 15, 1, 1, {CellRun{0, {Cell{1, 2, 3}}}, CellRun{1, {Cell{4, 5, 6}, Cell{7, 8, 9}}}}});
-  messages.emplace_back(Changes{12, 3, 25, 80, {CellRun{static_cast<std::uint16_t>(kMaxCells - 1), {Cell{255, 0, 0xFF}}}}});
+  messages.emplace_back(
+      Changes{12, 3, 25, 80, {CellRun{static_cast<std::uint16_t>(kMaxCells - 1), {Cell{255, 0, 0xFF}}}}});
   messages.emplace_back(Tone{0, 0, 0});
   messages.emplace_back(Tone{0xFFFFFFFFU, 0xFFFFFFFFU, kMaxToneDurationUs});
   messages.emplace_back(LogLine{"x"});
@@ -136,7 +137,8 @@ TEST(Wire, TheLayoutByteForByte) {
 TEST(Wire, TheSmallEncodersClampAndGiveNothingForWhatCannotGo) {
   EXPECT_EQ(decode(encodeTone(440.0, std::chrono::milliseconds(5), std::chrono::seconds(1))),
             Message(Tone{440000, 5000, 1000000}));
-  EXPECT_EQ(decode(encodeTone(-3, std::chrono::microseconds(-1), std::chrono::minutes(2))), Message(Tone{0, 0, kMaxToneDurationUs}));
+  EXPECT_EQ(decode(encodeTone(-3, std::chrono::microseconds(-1), std::chrono::minutes(2))),
+            Message(Tone{0, 0, kMaxToneDurationUs}));
   EXPECT_EQ(decode(encodeTone(1e12, std::chrono::hours(2), std::chrono::microseconds(0))),
             Message(Tone{0xFFFFFFFFU, 0xFFFFFFFFU, 0}));
   EXPECT_EQ(decode(encodeTone(std::nan(""), {}, {})), Message(Tone{}));
@@ -178,8 +180,13 @@ struct Held {
   bool operator==(const Held&) const = default;
 };
 Held held(const ScreenMirror& mirror) {
-  return {mirror.number(), mirror.width(),  mirror.border(), mirror.cursorRow(), mirror.cursorColumn(),
-          mirror.palette(), std::vector<Cell>(mirror.cells().begin(), mirror.cells().end())};
+  return {mirror.number(),
+          mirror.width(),
+          mirror.border(),
+          mirror.cursorRow(),
+          mirror.cursorColumn(),
+          mirror.palette(),
+          std::vector<Cell>(mirror.cells().begin(), mirror.cells().end())};
 }
 
 TEST(Wire, EveryTruncationAndEveryExtraByteIsRefused) {
@@ -241,7 +248,8 @@ TEST(Wire, HostileBytesAreRefusedCountedAndChangeNothing) {
        Refusal::kMalformed},
       {"more runs counted than cells", header(Kind::kChanges).u32(kHeld + 1).u8(0).u8(0).u8(0).u16(65535).bytes,
        Refusal::kMalformed},
-      {"a run's cells cut short", header(Kind::kChanges).u32(kHeld + 1).u8(0).u8(0).u8(0).u16(1).u16(0).u16(3).cells(2).bytes,
+      {"a run's cells cut short",
+       header(Kind::kChanges).u32(kHeld + 1).u8(0).u8(0).u8(0).u16(1).u16(0).u16(3).cells(2).bytes,
        Refusal::kMalformed},
       {"a number skipped", changesBytes(kHeld + 2, {{0, 1}}).bytes, Refusal::kOutOfStep},
       {"the held number again", changesBytes(kHeld, {{0, 1}}).bytes, Refusal::kOutOfStep},
@@ -256,8 +264,7 @@ TEST(Wire, HostileBytesAreRefusedCountedAndChangeNothing) {
       {"a key with an escape", header(Kind::kKey).u8(1).u8(1).u8(27).bytes, Refusal::kMalformed},
       {"a key named in bad UTF-8", header(Kind::kKey).u8(1).u8(2).u8(0xC0).u8(0xC1).bytes, Refusal::kMalformed},
       {"a key with no name", header(Kind::kKey).u8(1).u8(0).bytes, Refusal::kMalformed},
-      {"a key's name too long", header(Kind::kKey).u8(1).u8(33).text(std::string(33, 'F')).bytes,
-       Refusal::kMalformed},
+      {"a key's name too long", header(Kind::kKey).u8(1).u8(33).text(std::string(33, 'F')).bytes, Refusal::kMalformed},
       {"a key from seat 5", header(Kind::kKey).u8(5).u8(1).text("a").bytes, Refusal::kMalformed},
       {"a sync from seat 100", header(Kind::kSync).u8(100).bytes, Refusal::kMalformed},
       {"notice 0", header(Kind::kNotice).u8(0).u8(1).bytes, Refusal::kMalformed},
