@@ -189,6 +189,12 @@ std::optional<Message> readSync(Reader& reader) {
   return sync;
 }
 
+std::optional<Message> readHere(Reader& reader) {
+  Here here{reader.u8()};
+  if (!reader.finished() || !deviceSeat(here.seat)) return std::nullopt;
+  return here;
+}
+
 std::optional<Message> readNotice(Reader& reader) {
   const std::uint8_t code = reader.u8();
   const Seat seat = reader.u8();
@@ -264,6 +270,11 @@ void write(Writer& writer, const SyncRequest& sync) {
   writer.u8(sync.seat);
 }
 
+void write(Writer& writer, const Here& here) {
+  writeHeader(writer, Kind::kHere);
+  writer.u8(here.seat);
+}
+
 void write(Writer& writer, const Notice& notice) {
   writeHeader(writer, Kind::kNotice);
   writer.u8(static_cast<std::uint8_t>(notice.code));
@@ -306,6 +317,9 @@ Decoded decodeMessage(std::span<const std::uint8_t> bytes) {
     case Kind::kNotice:
       message = readNotice(reader);
       break;
+    case Kind::kHere:
+      message = readHere(reader);
+      break;
   }
   return {std::move(message), Refusal::kMalformed};
 }
@@ -344,5 +358,7 @@ std::optional<Bytes> encodeKey(Seat seat, machine::Key key) {
 Bytes encodeSync(Seat seat) { return encode(SyncRequest{seat}); }
 
 Bytes encodeNotice(NoticeCode code, Seat seat) { return encode(Notice{code, seat}); }
+
+Bytes encodeHere(Seat seat) { return encode(Here{seat}); }
 
 }  // namespace quendarilo::wire

@@ -45,6 +45,9 @@
 //
 //   Notice (7)   u8 code (NoticeCode), u8 seat (0..4)
 //
+//   Here (8)     u8 seat: that device is still there (sent every few seconds,
+//                so the host can tell a device that went away)
+//
 // A cell is 3 bytes: its text code (the character as the game wrote it: the
 // screen's text), its glyph code (what to draw, which differs from the text
 // code only where a mark stands in for the character), and its attribute
@@ -90,6 +93,7 @@ enum class Kind : std::uint8_t {
   kKey = 5,
   kSync = 6,
   kNotice = 7,
+  kHere = 8,
 };
 
 // Sizes and limits.
@@ -203,7 +207,12 @@ struct Notice {
   friend bool operator==(const Notice&, const Notice&) = default;
 };
 
-using Message = std::variant<Screen, Changes, Tone, LogLine, KeyPress, SyncRequest, Notice>;
+struct Here {
+  Seat seat = kHostSeat;
+  friend bool operator==(const Here&, const Here&) = default;
+};
+
+using Message = std::variant<Screen, Changes, Tone, LogLine, KeyPress, SyncRequest, Notice, Here>;
 
 // Why a message was refused. The decoder refuses what breaks the layout or
 // comes in another version; a receiver refuses changes that do not follow
@@ -235,5 +244,6 @@ std::optional<Bytes> encodeLog(std::string_view line);
 std::optional<Bytes> encodeKey(Seat seat, machine::Key key);
 Bytes encodeSync(Seat seat);
 Bytes encodeNotice(NoticeCode code, Seat seat);
+Bytes encodeHere(Seat seat);
 
 }  // namespace quendarilo::wire

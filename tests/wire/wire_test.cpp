@@ -94,6 +94,7 @@ std::vector<Message> everyKind() {
   messages.emplace_back(LogLine{std::string(kMaxLogBytes, '\xDB')});
   messages.emplace_back(SyncRequest{kHostSeat});
   messages.emplace_back(SyncRequest{kWatcherSeat});
+  messages.emplace_back(Here{3});
   messages.emplace_back(Notice{NoticeCode::kSeatDropped, 0});
   messages.emplace_back(Notice{NoticeCode::kGameOver, kLastPlayerSeat});
   for (const Seat seat : {kHostSeat, kFirstPlayerSeat, kLastPlayerSeat, kWatcherSeat}) {
@@ -125,6 +126,7 @@ TEST(Wire, TheLayoutByteForByte) {
   EXPECT_EQ(encode(KeyPress{255, Key::ordinary(130)}), (Bytes{1, 5, 255, 2, 0xC3, 0xA9}));
   EXPECT_EQ(encode(LogLine{"ab"}), (Bytes{1, 4, 2, 0, 'a', 'b'}));
   EXPECT_EQ(encode(SyncRequest{4}), (Bytes{1, 6, 4}));
+  EXPECT_EQ(encodeHere(2), (Bytes{1, 8, 2}));
   EXPECT_EQ(encode(Notice{NoticeCode::kHostLeft, 0}), (Bytes{1, 7, 5, 0}));
   EXPECT_EQ(encode(Changes{0x100, 2, 1, 40, {CellRun{0x0203, {Cell{'a', 'b', 0x1E}}}}}),
             (Bytes{1, 2, 0, 1, 0, 0, 2, 1, 40, 1, 0, 3, 2, 1, 0, 'a', 'b', 0x1E}));
@@ -220,7 +222,7 @@ TEST(Wire, HostileBytesAreRefusedCountedAndChangeNothing) {
       {"version 2", newerVersion, Refusal::kWrongVersion},
       {"a lone byte of another version", {9}, Refusal::kWrongVersion},
       {"kind 0", Raw{}.u8(kVersion).u8(0).u8(1).bytes, Refusal::kMalformed},
-      {"kind 8", Raw{}.u8(kVersion).u8(8).u8(1).bytes, Refusal::kMalformed},
+      {"kind 9", Raw{}.u8(kVersion).u8(9).u8(1).bytes, Refusal::kMalformed},
       {"kind 255", Raw{}.u8(kVersion).u8(255).bytes, Refusal::kMalformed},
       {"width 41", screenBytes(kHeld + 1, 41).bytes, Refusal::kMalformed},
       {"width 0", screenBytes(kHeld + 1, 0).bytes, Refusal::kMalformed},
@@ -267,6 +269,8 @@ TEST(Wire, HostileBytesAreRefusedCountedAndChangeNothing) {
       {"a key's name too long", header(Kind::kKey).u8(1).u8(33).text(std::string(33, 'F')).bytes, Refusal::kMalformed},
       {"a key from seat 5", header(Kind::kKey).u8(5).u8(1).text("a").bytes, Refusal::kMalformed},
       {"a sync from seat 100", header(Kind::kSync).u8(100).bytes, Refusal::kMalformed},
+      {"a heartbeat from seat 9", header(Kind::kHere).u8(9).bytes, Refusal::kMalformed},
+      {"a heartbeat with a byte too many", header(Kind::kHere).u8(1).u8(0).bytes, Refusal::kMalformed},
       {"notice 0", header(Kind::kNotice).u8(0).u8(1).bytes, Refusal::kMalformed},
       {"notice 7", header(Kind::kNotice).u8(7).u8(1).bytes, Refusal::kMalformed},
       {"a notice of a watcher", header(Kind::kNotice).u8(1).u8(255).bytes, Refusal::kMalformed},
