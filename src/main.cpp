@@ -17,6 +17,7 @@
 #include "hosts/terminal/save_file.h"
 #include "machine/machine.h"
 #include "machine/real_clock.h"
+#include "play_together.h"
 #include "state/marble_marks.h"
 #include "state/saved_game.h"
 
@@ -110,6 +111,15 @@ int main(int argc, char** argv) {
   // not yet ours if it would print.
   quendarilo::machine::RealClock clock;
   const std::unique_ptr<quendarilo::machine::ToneSink> speaker = quendarilo::audio::openSpeaker(clock);
+
+  switch (command.settings.network.role) {
+    case cli::NetworkSettings::Role::Host:
+      return quendarilo::together::hostGame(kProgram, command, *speaker, logFile.get());
+    case cli::NetworkSettings::Role::Join:
+      return quendarilo::together::joinGame(kProgram, command, *speaker, logFile.get());
+    case cli::NetworkSettings::Role::None:
+      break;
+  }
 
   const quendarilo::GameOptions options = resumed ? resumed->options : command.settings.game;
   const quendarilo::ShowOptions show =
