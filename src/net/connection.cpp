@@ -4,6 +4,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -18,6 +19,14 @@ namespace quendarilo::net {
 namespace {
 
 constexpr std::size_t kMaxTextLength = 200;
+constexpr int kSignInAttempts = 8;
+// libnats 3.4 sends no signature at all when its first byte is zero (it takes
+// the bytes for an empty string), and the server refuses the sign-in. An
+// ed25519 signature of a given challenge is always the same, so such a sign-in
+// is given up at once and made again, with a new challenge: one in 256.
+constexpr const char* kZeroSignature = "signature starting with a zero byte, signing in again";
+
+std::atomic<std::uint64_t> signInsAgain{0};
 constexpr std::chrono::seconds kSettleLimit{5};
 
 // The library's and the server's words, safe to show a person.
@@ -91,6 +100,11 @@ natsStatus signNonce(char** errorText, unsigned char** signature, int* signature
     const auto* inbox = static_cast<Inbox*>(closure);
     const std::vector<std::uint8_t> signed_ =
         inbox->key.sign(std::span(reinterpret_cast<const std::uint8_t*>(nonce), std::strlen(nonce)));
+    if (signed_.front() == 0) {
+      signInsAgain.fetch_add(1);
+      *errorText = strdup(kZeroSignature);
+      return NATS_ERR;
+    }
     *signature = static_cast<unsigned char*>(std::malloc(signed_.size()));
     if (*signature == nullptr) return NATS_NO_MEMORY;
     std::memcpy(*signature, signed_.data(), signed_.size());
@@ -185,7 +199,13 @@ Refusable<std::unique_ptr<Connection>> Connection::open(const ConnectionOptions&
   if (status == NATS_OK) status = natsOptions_SetDisconnectedCB(natsOptions, onDisconnected, inbox);
   if (status == NATS_OK) status = natsOptions_SetReconnectedCB(natsOptions, onReconnected, inbox);
   if (status == NATS_OK) status = natsOptions_SetClosedCB(natsOptions, onClosed, inbox);
-  if (status == NATS_OK) status = natsConnection_Connect(&connection->handles_->connection, natsOptions);
+  if (status == NATS_OK) {
+    for (int attempt = 1; attempt <= kSignInAttempts; ++attempt) {
+      status = natsConnection_Connect(&connection->handles_->connection, natsOptions);
+      const char* error = nats_GetLastError(nullptr);
+      if (status == NATS_OK || error == nullptr || std::strstr(error, kZeroSignature) == nullptr) break;
+    }
+  }
   const std::string why = status == NATS_OK ? "" : statusText(status);
   natsOptions_Destroy(natsOptions);
   if (status != NATS_OK) return Refused::refused("Cannot connect to the game's server: " + why);
@@ -265,6 +285,8 @@ bool Connection::next(NetEvent& event) {
   }
   return true;
 }
+
+std::uint64_t Connection::signInsMadeAgain() { return signInsAgain.load(); }
 
 int Connection::wakeFd() const { return inbox_->wakeFd; }
 

@@ -82,6 +82,10 @@ class Connection {
   std::uint64_t dropped() const;
   bool connected() const;
 
+  // How many sign-ins of this process were made again because a signature
+  // began with a zero byte, which libnats 3.4 cannot send.
+  static std::uint64_t signInsMadeAgain();
+
   struct Inbox;
 
  private:
