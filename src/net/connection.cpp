@@ -42,7 +42,11 @@ std::string statusText(natsStatus status) {
   std::string text = shown(natsStatus_GetText(status));
   const char* detail = nats_GetLastError(nullptr);
   if (detail != nullptr && *detail != '\0') {
-    const std::string details = shown(detail);
+    std::string details = shown(detail);
+    // The library's place in its own source ("(conn.c:1905): ") says nothing to a player.
+    if (details.starts_with('(')) {
+      if (const std::size_t end = details.find("): "); end != std::string::npos) details.erase(0, end + 3);
+    }
     if (details != text) text += ": " + details;
   }
   return text;
@@ -51,20 +55,26 @@ std::string statusText(natsStatus status) {
 }  // namespace
 
 struct Connection::Inbox {
-  explicit Inbox(const UserKey& userKey, std::size_t queueLimit) : key(userKey), limit(queueLimit) {}
+  Inbox(const UserKey& userKey, std::size_t queueLimit, std::size_t queueLimitBytes)
+      : key(userKey), limit(queueLimit), limitBytes(queueLimitBytes) {}
+
+  static bool droppable(const NetEvent& event) {
+    return event.kind == NetEvent::Kind::Message || event.kind == NetEvent::Kind::Refused ||
+           event.kind == NetEvent::Kind::Error;
+  }
 
   // Queues an event and wakes the reader; a message or an error beyond the
-  // limit is dropped and counted instead.
+  // limits is dropped and counted instead.
   void push(NetEvent event) {
     const std::lock_guard lock(mutex);
-    const bool droppable = event.kind == NetEvent::Kind::Message || event.kind == NetEvent::Kind::Refused ||
-                           event.kind == NetEvent::Kind::Error;
-    if (droppable) {
-      if (droppableQueued >= limit) {
+    if (droppable(event)) {
+      const std::size_t size = event.data.size() + event.text.size();
+      if (droppableQueued >= limit || droppableBytes + size > limitBytes) {
         ++dropped;
         return;
       }
       ++droppableQueued;
+      droppableBytes += size;
     }
     if (event.kind == NetEvent::Kind::Closed) closed = true;
     events.push_back(std::move(event));
@@ -75,11 +85,13 @@ struct Connection::Inbox {
 
   const UserKey key;
   const std::size_t limit;
+  const std::size_t limitBytes;
   int wakeFd = -1;
   std::mutex mutex;
   std::condition_variable settled;
   std::deque<NetEvent> events;
   std::size_t droppableQueued = 0;
+  std::size_t droppableBytes = 0;
   std::uint64_t dropped = 0;
   int liveSubscriptions = 0;
   bool closed = false;
@@ -174,7 +186,7 @@ Refusable<std::unique_ptr<Connection>> Connection::open(const ConnectionOptions&
   }
   std::unique_ptr<Connection> connection(new Connection());
   connection->handles_ = std::make_unique<Handles>();
-  connection->inbox_ = new Inbox(key, options.queueLimit);
+  connection->inbox_ = new Inbox(key, options.queueLimit, options.queueLimitBytes);
   Inbox* inbox = connection->inbox_;
   inbox->wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   if (inbox->wakeFd < 0) return Refused::refused(std::string("No wake-up descriptor: ") + std::strerror(errno));
@@ -275,9 +287,9 @@ bool Connection::next(NetEvent& event) {
   if (inbox_->events.empty()) return false;
   event = std::move(inbox_->events.front());
   inbox_->events.pop_front();
-  if (event.kind == NetEvent::Kind::Message || event.kind == NetEvent::Kind::Refused ||
-      event.kind == NetEvent::Kind::Error) {
+  if (Inbox::droppable(event)) {
     --inbox_->droppableQueued;
+    inbox_->droppableBytes -= event.data.size() + event.text.size();
   }
   if (inbox_->events.empty()) {
     std::uint64_t count = 0;

@@ -6,8 +6,9 @@
 //   refusals) is queued as events in the order the library delivers them, and
 //   the wake-up descriptor is readable while the queue is not empty: poll it
 //   beside the terminal, then take events with next() until it says none.
-// - The queue holds at most queueLimit messages and errors; more are dropped
-//   and counted (a flooding peer costs memory no further). The connection's
+// - The queue holds at most queueLimit messages and errors, and at most
+//   queueLimitBytes of their bytes; more are dropped and counted (a flooding
+//   peer costs memory no further). The connection's
 //   own events (lost, back, closed) are never dropped.
 // - After a connection is made it is kept for ever: when it drops, the
 //   library reconnects every reconnectWaitMs and subscriptions come back by
@@ -52,6 +53,7 @@ struct ConnectionOptions {
   std::vector<std::string> servers;  // nats://host:port, one or a cluster's
   std::string name;                  // how the server's monitoring names the connection
   std::size_t queueLimit = 4096;
+  std::size_t queueLimitBytes = 8 << 20;
   int connectTimeoutMs = 3000;
   int reconnectWaitMs = 250;
   int pingIntervalMs = 5000;  // a silent drop is noticed within about three of these

@@ -16,8 +16,6 @@ namespace {
 constexpr std::uint8_t kPrefixSeed = 18 << 3;  // 'S'
 constexpr std::uint8_t kPrefixUser = 20 << 3;  // 'U'
 constexpr std::string_view kBase32Alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
-constexpr std::size_t kPublicBytes = 1 + 32 + 2;
-constexpr std::size_t kSeedBytes = 2 + 32 + 2;
 
 constexpr std::size_t base32Length(std::size_t bytes) { return (bytes * 8 + 4) / 5; }
 

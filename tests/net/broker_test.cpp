@@ -4,10 +4,13 @@
 // process that never outlives its broker.
 #include "net/broker.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -170,6 +173,30 @@ TEST_F(BrokerTest, HostSeatsAndAWatcherPlayThroughTheBroker) {
   }
 }
 
+TEST_F(BrokerTest, TheWebSocketListenerTakesABrowsersHandshakeWithoutTls) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(broker->websocketPort()));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const std::string request = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                              "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
+  ASSERT_EQ(write(fd, request.data(), request.size()), static_cast<ssize_t>(request.size()));
+  std::string answer;
+  char buffer[1024];
+  while (answer.find("\r\n\r\n") == std::string::npos && readable(fd, 5000)) {
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got <= 0) break;
+    answer.append(buffer, static_cast<std::size_t>(got));
+  }
+  close(fd);
+  EXPECT_TRUE(answer.starts_with("HTTP/1.1 101")) << answer;
+  // The accept key of RFC 6455's own example.
+  EXPECT_NE(answer.find("s3pPLMBiTxaQ9kYGzzhZRbK+xOo="), std::string::npos) << answer;
+}
+
 TEST_F(BrokerTest, TheBrokerRefusesWhatARoleMayNotDo) {
   auto hostLink = connect(host);
   auto seat1Link = connect(seat1);
@@ -313,29 +340,47 @@ TEST_F(BrokerTest, ADroppedServerComesBackAndSubscriptionsWorkAgain) {
 
 TEST_F(BrokerTest, AFullQueueDropsAndCountsWhatCameAfter) {
   auto hostLink = connect(host);
-  ConnectionOptions options;
-  options.servers = {broker->clientUrl()};
-  options.queueLimit = 5;
-  Refusable<std::unique_ptr<Connection>> seatLink = Connection::open(options, seat1);
-  ASSERT_TRUE(hostLink && seatLink);
-  ASSERT_EQ(seatLink.value()->subscribe(screenSubject(game)), "");
-  ASSERT_EQ(seatLink.value()->flush(2000), "");
-  for (int i = 0; i < 20; ++i) ASSERT_EQ(hostLink->publish(screenSubject(game), bytes(std::to_string(i))), "");
-  ASSERT_EQ(hostLink->flush(2000), "");
-  const auto deadline = Clock::now() + std::chrono::seconds(5);
-  while (seatLink.value()->dropped() < 15 && Clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(hostLink);
+  struct Limits {
+    std::size_t messages;
+    std::size_t bytes;
+    std::size_t messageBytes;
+    std::size_t kept;  // of 20 sent
+  };
+  for (const Limits& limits : {Limits{5, 1 << 20, 10, 5}, Limits{100, 10000, 4000, 2}}) {
+    SCOPED_TRACE(std::to_string(limits.messages) + " messages, " + std::to_string(limits.bytes) + " bytes");
+    ConnectionOptions options;
+    options.servers = {broker->clientUrl()};
+    options.queueLimit = limits.messages;
+    options.queueLimitBytes = limits.bytes;
+    Refusable<std::unique_ptr<Connection>> seatLink = Connection::open(options, seat1);
+    ASSERT_TRUE(seatLink);
+    Connection& seat = *seatLink.value();
+    ASSERT_EQ(seat.subscribe(screenSubject(game)), "");
+    ASSERT_EQ(seat.flush(2000), "");
+    for (int i = 0; i < 20; ++i) {
+      std::vector<std::uint8_t> message = bytes(std::to_string(i));
+      message.resize(limits.messageBytes, '.');
+      ASSERT_EQ(hostLink->publish(screenSubject(game), message), "");
+    }
+    ASSERT_EQ(hostLink->flush(2000), "");
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    while (seat.dropped() < 20 - limits.kept && Clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(seat.dropped(), 20 - limits.kept);
+    std::vector<std::string> kept;
+    NetEvent event;
+    while (seat.next(event)) kept.push_back(text(event.data).substr(0, 2));
+    std::vector<std::string> first;
+    for (std::size_t i = 0; i < limits.kept; ++i) first.push_back(std::to_string(i).append(".").substr(0, 2));
+    EXPECT_EQ(kept, first) << "the first ones are kept, in order";
+    // Taken, the queue has room again.
+    ASSERT_EQ(hostLink->publish(screenSubject(game), bytes("room")), "");
+    std::vector<NetEvent> seen;
+    ASSERT_TRUE(awaitEvent(seat, seen, messageOn(screenSubject(game))));
+    EXPECT_EQ(text(seen.back().data), "room");
   }
-  EXPECT_EQ(seatLink.value()->dropped(), 15U);
-  std::vector<std::string> kept;
-  NetEvent event;
-  while (seatLink.value()->next(event)) kept.push_back(text(event.data));
-  EXPECT_EQ(kept, (std::vector<std::string>{"0", "1", "2", "3", "4"}));
-  // Taken, the queue has room again.
-  ASSERT_EQ(hostLink->publish(screenSubject(game), bytes("room")), "");
-  std::vector<NetEvent> seen;
-  ASSERT_TRUE(awaitEvent(*seatLink.value(), seen, messageOn(screenSubject(game))));
-  EXPECT_EQ(text(seen.back().data), "room");
 }
 
 TEST_F(BrokerTest, AnotherGamesUsersAreAddedToTheRunningServer) {
