@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -162,9 +163,18 @@ PrivateBroker::PrivateBroker(BrokerOptions options, std::vector<BrokerUser> user
   websocketPort_ = options_.websocketPort == 0 ? freePort(options_.listenHost) : options_.websocketPort;
   monitorPort_ = options_.monitorPort == 0 ? freePort(options_.listenHost) : options_.monitorPort;
 
+  // The folder's name goes into the configuration in quotes: a TMPDIR with
+  // anything but plain path letters is passed over.
   const char* temporary = std::getenv("TMPDIR");
-  std::string pattern = (temporary != nullptr && temporary[0] == '/' ? std::string(temporary) : std::string("/tmp")) +
-                        "/quendarilo-broker-XXXXXX";
+  std::string base = "/tmp";
+  if (temporary != nullptr && temporary[0] == '/' && std::strlen(temporary) < 200 &&
+      std::all_of(temporary, temporary + std::strlen(temporary), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' || c == '.' ||
+               c == '-' || c == '_';
+      })) {
+    base = temporary;
+  }
+  std::string pattern = base + "/quendarilo-broker-XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr) throw BrokerError(systemError("No private folder for the broker"));
   folder_ = pattern;
   try {
@@ -279,7 +289,7 @@ void PrivateBroker::start() {
     const int keep = execPipe[1];
     for (int fd = 3; fd < keep; ++fd) close(fd);
     close_range(static_cast<unsigned>(keep) + 1, ~0U, 0);
-    execv(program_.c_str(), arguments.data());
+    execve(program_.c_str(), arguments.data(), environ);
     const int error = errno;
     (void)!write(execPipe[1], &error, sizeof error);
     _exit(127);

@@ -19,6 +19,7 @@ namespace quendarilo::net {
 namespace {
 
 constexpr std::size_t kMaxTextLength = 200;
+constexpr std::size_t kMaxSubjectLength = 256;
 constexpr int kSignInAttempts = 8;
 // libnats 3.4 sends no signature at all when its first byte is zero (it takes
 // the bytes for an empty string), and the server refuses the sign-in. An
@@ -50,6 +51,16 @@ std::string statusText(natsStatus status) {
     if (details != text) text += ": " + details;
   }
   return text;
+}
+
+// A subject goes into the protocol's lines as it is: a space or a line end in
+// it would write another command.
+bool plainSubject(std::string_view subject) {
+  if (subject.empty() || subject.size() > kMaxSubjectLength) return false;
+  for (const char c : subject) {
+    if (c <= ' ' || c > '~') return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -251,6 +262,7 @@ Connection::~Connection() {
 }
 
 std::string Connection::publish(std::string_view subject, std::span<const std::uint8_t> data) {
+  if (!plainSubject(subject)) return "A subject is printable letters without spaces.";
   const std::string subjectText(subject);
   const natsStatus status = natsConnection_Publish(handles_->connection, subjectText.c_str(), data.data(),
                                                    static_cast<int>(data.size()));
@@ -258,6 +270,7 @@ std::string Connection::publish(std::string_view subject, std::span<const std::u
 }
 
 std::string Connection::subscribe(std::string_view subject) {
+  if (!plainSubject(subject)) return "A subject is printable letters without spaces.";
   const std::string subjectText(subject);
   natsSubscription* subscription = nullptr;
   natsStatus status = natsConnection_Subscribe(&subscription, handles_->connection, subjectText.c_str(), onMessage,

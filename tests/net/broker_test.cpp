@@ -241,6 +241,12 @@ TEST_F(BrokerTest, TheBrokerRefusesWhatARoleMayNotDo) {
     EXPECT_TRUE(attempt.device->connected()) << "a refusal does not cost the connection";
   }
 
+  // Subjects that would write another command are not sent at all.
+  for (const std::string& forged : {std::string("qd.a b"), std::string("qd.a\r\nPUB qd.x 1"), std::string()}) {
+    EXPECT_NE(seat1Link->publish(forged, bytes("x")), "");
+    EXPECT_NE(seat1Link->subscribe(forged), "");
+  }
+
   // What was refused never arrived: the host reads the keys that came after
   // them, and nothing else; readers of subscriptions refused see no screens
   // of either game.
