@@ -63,7 +63,6 @@ std::string reachableHost(const std::string& host) {
 
 addrinfo* resolve(const std::string& host, int port) {
   addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* found = nullptr;
   const std::string service = std::to_string(port);

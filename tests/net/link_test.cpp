@@ -84,7 +84,7 @@ TEST(Link, HostileAndBrokenLinksAreRefusedNamingTheField) {
   badChecksum[10] = badChecksum[10] == 'A' ? 'B' : 'A';
   struct Case {
     std::string text;
-    std::string why;  // a part of the refusal
+    std::string why;  // words the refusal holds
   };
   const std::vector<Case> cases = {
       {"", "nothing after '#'"},
