@@ -9,11 +9,14 @@ quendarilo_packages() {
     printf '%s\n' cmake make emscripten python3
     return
   fi
-  local packages=(g++ cmake make pkg-config libncurses-dev libasound2-dev)
+  # libnats-dev and libssl-dev: play across machines (NATS, and the seats' ed25519 keys).
+  local packages=(g++ cmake make pkg-config libncurses-dev libasound2-dev libnats-dev libssl-dev)
   if [[ "${1:-}" == test ]]; then
     # file: the package generator reads the binary with it to find its libraries.
     # ncurses-bin: tic, which compiles a terminal description for an end-to-end test.
     packages+=(libgtest-dev libgmock-dev libvterm-dev ncurses-bin libbenchmark-dev clang libclang-rt-dev alsa-utils dpkg-dev file)
+    # nats-server: the network tests start their own broker on loopback.
+    packages+=(nats-server)
     # The browser page: emscripten builds it, chromium runs its tests (driven
     # from node by the npm packages of tests/browser), unifont is the font its
     # glyph file is checked against. A node from elsewhere (with its own npm)
