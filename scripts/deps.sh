@@ -11,6 +11,13 @@ quendarilo_packages() {
   fi
   # libnats-dev and libssl-dev: play across machines (NATS, and the seats' ed25519 keys).
   local packages=(g++ cmake make pkg-config libncurses-dev libasound2-dev libnats-dev libssl-dev)
+  if [[ "${1:-}" == host ]]; then
+    # ./play --host: the game's own broker, the page for the browsers and the
+    # npm package that lets the page reach the broker.
+    packages+=(nats-server emscripten python3)
+    command -v node >/dev/null || packages+=(nodejs)
+    command -v npm >/dev/null || packages+=(npm)
+  fi
   if [[ "${1:-}" == test ]]; then
     # file: the package generator reads the binary with it to find its libraries.
     # ncurses-bin: tic, which compiles a terminal description for an end-to-end test.
@@ -46,4 +53,17 @@ quendarilo_install_missing() {
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+}
+
+# The page's own npm packages (nats.ws, which lets a browser seat reach the
+# broker), as web/package-lock.json pins them; installed again only when the
+# lock file changes. Without the npm registry the page is built without them
+# and a browser seat says so.
+quendarilo_web_packages() {
+  [[ -f web/package-lock.json ]] || return 0
+  cmp -s web/package-lock.json web/node_modules/.installed-lock.json && return 0
+  if (cd web && npm ci --no-audit --no-fund --loglevel=error >&2 && cp package-lock.json node_modules/.installed-lock.json); then
+    return 0
+  fi
+  echo "npm could not install web/'s packages (see above): the page cannot reach a hosted game" >&2
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Serves a folder of static files on 127.0.0.1, quietly: ./play --web uses it.
+"""Serves a folder of static files, quietly: ./play --web and --host use it.
 
-  serve.py FOLDER PORT
+  serve.py FOLDER PORT [ADDRESS]     (ADDRESS 127.0.0.1 by default)
 """
 import functools
 import http.server
@@ -29,9 +29,10 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
 
 def main():
     folder, port = sys.argv[1], int(sys.argv[2])
+    address = sys.argv[3] if len(sys.argv) > 3 else "127.0.0.1"
     handler = functools.partial(QuietHandler, directory=folder)
     try:
-        server = http.server.ThreadingHTTPServer(("127.0.0.1", port), handler)
+        server = http.server.ThreadingHTTPServer((address, port), handler)
     except OSError as error:
         print(f"play: cannot serve on port {port}: {error.strerror}", file=sys.stderr)
         return 1
