@@ -25,16 +25,18 @@ target_link_options(quendarilo_page_program PRIVATE
   -sTEXTDECODER=2
   -sINCOMING_MODULE_JS_API=[page,print,printErr,onAbort,locateFile])
 
-# The page's own files, copied as they are; the service worker gets the
-# version of the build so that a new build replaces what the browser kept.
-file(GLOB quendarilo_page_files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/web/*)
+# The page's own files, copied as they are (its modules in page/ too); the
+# service worker gets the version of the build so that a new build replaces
+# what the browser kept.
+file(GLOB_RECURSE quendarilo_page_files CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR}/web ${PROJECT_SOURCE_DIR}/web/*)
 list(FILTER quendarilo_page_files EXCLUDE REGEX "(README\\.md|\\.cmake|\\.in)$")
 set(quendarilo_site_files)
-foreach(source ${quendarilo_page_files})
-  get_filename_component(name ${source} NAME)
+foreach(name ${quendarilo_page_files})
+  get_filename_component(folder ${QUENDARILO_SITE_DIR}/${name} DIRECTORY)
   add_custom_command(OUTPUT ${QUENDARILO_SITE_DIR}/${name}
-    COMMAND ${CMAKE_COMMAND} -E copy ${source} ${QUENDARILO_SITE_DIR}/${name}
-    DEPENDS ${source} VERBATIM)
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
+    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/web/${name} ${QUENDARILO_SITE_DIR}/${name}
+    DEPENDS ${PROJECT_SOURCE_DIR}/web/${name} VERBATIM)
   list(APPEND quendarilo_site_files ${QUENDARILO_SITE_DIR}/${name})
 endforeach()
 add_custom_command(OUTPUT ${QUENDARILO_SITE_DIR}/service-worker.js
