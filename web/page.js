@@ -1,17 +1,13 @@
-// The page around the game, from its modules (page/): the screen, the keys,
-// the sound, the move log, the start panel and the browser's storage. Here
-// are the two crossings: Module.page, what the game (quendarilo.js and its
-// wasm) calls, and window.quendarilo, what tests and tools see. Nothing here
-// calls into the game, which may be asleep in one of its waits.
-import { exposed } from './page/shared.js';
-import * as screen from './page/screen.js';
-import * as log from './page/log.js';
-import * as keys from './page/keys.js';
-import * as sound from './page/sound.js';
-import * as storage from './page/storage.js';
-import * as panel from './page/panel.js';
+// The page around the game, from its modules (web/page/, joined before this
+// file into the one script the page loads): the screen, the keys, the sound,
+// the move log, the start panel and the browser's storage. Here are the two
+// crossings: Module.page, what the game (quendarilo.js and its wasm) calls,
+// and window.quendarilo, what tests and tools see. Nothing here calls into
+// the game, which may be asleep in one of its waits.
+const { exposed } = shared;
 
-// The modules keep their members of it up to date; these are asked of them.
+// window.quendarilo: the modules keep their members of it up to date; these
+// four are asked of them.
 Object.defineProperties(exposed, Object.getOwnPropertyDescriptors({
   press: (name) => keys.queueNamedKey(name),
   text: () => screen.text(),

@@ -1,8 +1,7 @@
 # Writes the service worker with the list of the site's files and a version
-# made from their contents (the page's modules in page/ among them): a new
-# build is a new cache, the old one goes.
+# made from their contents: a new build is a new cache, the old one goes.
 #   cmake -DSITE_DIR=<site> -DTEMPLATE=<service-worker.js.in> -P service_worker.cmake
-file(GLOB_RECURSE files RELATIVE ${SITE_DIR} ${SITE_DIR}/*)
+file(GLOB files RELATIVE ${SITE_DIR} ${SITE_DIR}/*)
 list(REMOVE_ITEM files service-worker.js)
 list(SORT files)
 set(digest_input "")
