@@ -27,8 +27,8 @@ target_link_options(quendarilo_page_program PRIVATE
 
 # The page's own files, copied as they are; the service worker gets the
 # version of the build so that a new build replaces what the browser kept.
-file(GLOB quendarilo_page_files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/web/*)
-list(FILTER quendarilo_page_files EXCLUDE REGEX "(README\\.md|\\.cmake|\\.in)$")
+file(GLOB quendarilo_page_files LIST_DIRECTORIES false CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/web/*)
+list(FILTER quendarilo_page_files EXCLUDE REGEX "(README\\.md|\\.cmake|\\.in|/page\\.js)$")
 set(quendarilo_site_files)
 foreach(source ${quendarilo_page_files})
   get_filename_component(name ${source} NAME)
@@ -37,6 +37,31 @@ foreach(source ${quendarilo_page_files})
     DEPENDS ${source} VERBATIM)
   list(APPEND quendarilo_site_files ${QUENDARILO_SITE_DIR}/${name})
 endforeach()
+
+# The page's script: its modules (web/page/NAME.js, each a script that
+# defines NAME from those before it) in this order, then page.js, which
+# builds what the game calls from them. They reach the browser joined into
+# one page.js: one request brings the first frame sooner than eight.
+set(quendarilo_page_modules shared log screen sound keys storage panel)
+file(GLOB quendarilo_page_module_files CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR}/web/page
+  ${PROJECT_SOURCE_DIR}/web/page/*)
+foreach(file ${quendarilo_page_module_files})
+  get_filename_component(module ${file} NAME_WE)
+  if(NOT file MATCHES "\\.js$" OR NOT module IN_LIST quendarilo_page_modules)
+    message(FATAL_ERROR "web/page/${file} is not among the page's modules: name it in web/web.cmake")
+  endif()
+endforeach()
+set(quendarilo_page_sources)
+foreach(module ${quendarilo_page_modules})
+  list(APPEND quendarilo_page_sources ${PROJECT_SOURCE_DIR}/web/page/${module}.js)
+endforeach()
+list(APPEND quendarilo_page_sources ${PROJECT_SOURCE_DIR}/web/page.js)
+list(JOIN quendarilo_page_sources "|" quendarilo_page_source_list)
+add_custom_command(OUTPUT ${QUENDARILO_SITE_DIR}/page.js
+  COMMAND ${CMAKE_COMMAND} -DOUTPUT=${QUENDARILO_SITE_DIR}/page.js "-DSOURCES=${quendarilo_page_source_list}"
+    -P ${PROJECT_SOURCE_DIR}/web/page_script.cmake
+  DEPENDS ${quendarilo_page_sources} ${PROJECT_SOURCE_DIR}/web/page_script.cmake VERBATIM)
+list(APPEND quendarilo_site_files ${QUENDARILO_SITE_DIR}/page.js)
 add_custom_command(OUTPUT ${QUENDARILO_SITE_DIR}/service-worker.js
   COMMAND ${CMAKE_COMMAND} -DSITE_DIR=${QUENDARILO_SITE_DIR} -DTEMPLATE=${PROJECT_SOURCE_DIR}/web/service-worker.js.in
     -P ${PROJECT_SOURCE_DIR}/web/service_worker.cmake
