@@ -176,8 +176,8 @@ int hostGame(const std::string& program, const cli::Command& command, machine::T
   computer::SeatsTypist* seats = nullptr;
   std::array<bool, net::kSeats + 1> throttleTold{};
   BothLogs devicesAndFile(logFile, shared);
-  machine::LogSink* hostLog = &devicesAndFile;
-  std::vector<std::string> pendingLines;
+  // The game's log: the panel beside the host's board, the file and the devices.
+  machine::Machine* hostMachine = nullptr;
   // What the devices sent, handed to the game's seats; true when it has keys.
   const auto pump = [&]() {
     network::SharedGame::Arrivals arrivals = shared.take();
@@ -185,7 +185,9 @@ int hostGame(const std::string& program, const cli::Command& command, machine::T
       const bool back = news.kind == network::SeatNews::Kind::Back;
       if (back && seats != nullptr && seats->away(news.seat)) seats->handBack(news.seat);
       if (!back) shared.notify(wire::NoticeCode::kSeatDropped, news.seat);
-      hostLog->line(seatLine(news.seat, back ? "IS HERE" : "HAS GONE; F9 LETS THE COMPUTER PLAY"));
+      if (hostMachine != nullptr) {
+        hostMachine->log(seatLine(news.seat, back ? "IS HERE" : "HAS GONE; F9 LETS THE COMPUTER PLAY"));
+      }
     }
     if (seats == nullptr) return false;
     for (const network::SeatKey& key : arrivals.keys) seats->remoteKey(key.seat, key.key);
@@ -235,10 +237,20 @@ int hostGame(const std::string& program, const cli::Command& command, machine::T
   const auto seed = static_cast<std::uint64_t>(machine::RealClock().now().count());
   NotKept notKept;
   const terminal::RunEnd end = terminal::runOnTerminal(program, tones, run, [&](machine::Machine& machine) {
+    hostMachine = &machine;
+    struct Forget {
+      machine::Machine*& machine;
+      computer::SeatsTypist*& seats;
+      ~Forget() {
+        machine = nullptr;
+        seats = nullptr;
+      }
+    } forget{hostMachine, seats};
     computer::playProgram(machine, options, notKept, show, std::nullopt, seed,
                           [&](computer::SeatsTypist& typist) { seats = &typist; });
   });
   seats = nullptr;
+  hostMachine = nullptr;
   shared.notify(wire::NoticeCode::kHostLeft, 0);
   connection.flush(1000);
   return terminal::finishRun(end);
@@ -257,12 +269,13 @@ int joinGame(const std::string& program, const cli::Command& command, machine::T
     tell(program, "--join: this link is for a browser: it names no server for a terminal");
     return terminal::kExitUsage;
   }
-  auto key = net::UserKey::fromSeed(link.seed);
-  if (!key) {
-    tell(program, "--join: " + key.refusal());
+  auto seatKey = net::UserKey::fromSeed(link.seed);
+  if (!seatKey) {
+    tell(program, "--join: " + seatKey.refusal());
     return terminal::kExitUsage;
   }
-  auto opened = net::Connection::open(net::ConnectionOptions{.servers = link.serverUrls, .name = "seat"}, key.value());
+  auto opened =
+      net::Connection::open(net::ConnectionOptions{.servers = link.serverUrls, .name = "seat"}, seatKey.value());
   if (!opened) {
     tell(program, "--join cannot reach the game: " + opened.refusal());
     return terminal::kExitError;
