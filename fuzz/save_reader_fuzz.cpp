@@ -2,7 +2,8 @@
 // either a game or one short line saying what is wrong. A game it gives back
 // writes and reads back the same, and resumes on a machine to a board that
 // plays. The first byte picks the input: as it is, or as a body sealed with a
-// correct header, so the body's checks are reached past the checksum.
+// correct header of either format read, so the body's checks are reached past
+// the checksum.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -16,10 +17,11 @@
 
 namespace {
 
-std::string sealed(std::string_view body) {
+std::string sealed(std::string_view body, int format) {
   char crc[9];
   std::snprintf(crc, sizeof crc, "%08x", quendarilo::crc32(body));
-  return "QUENDARILO-SAVE 1 " + std::to_string(body.size()) + " " + crc + "\n" + std::string(body);
+  return "QUENDARILO-SAVE " + std::to_string(format) + " " + std::to_string(body.size()) + " " + crc + "\n" +
+         std::string(body);
 }
 
 }  // namespace
@@ -28,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace quendarilo;
   if (size < 1) return 0;
   const std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
-  const std::string bytes = (data[0] & 1) != 0 ? sealed(rest) : std::string(rest);
+  const int format = (data[0] & 2) != 0 ? kOldestSaveFormat : kSaveFormat;
+  const std::string bytes = (data[0] & 1) != 0 ? sealed(rest, format) : std::string(rest);
   const SaveReading reading = readSave(bytes);
 
   if (!reading.game) {

@@ -6,6 +6,7 @@
 #include "computer/model.h"
 #include "computer/strategy.h"
 #include "state/prompt_reader.h"
+#include "state/seats.h"
 
 namespace quendarilo::computer {
 
@@ -20,6 +21,9 @@ constexpr long kLongestSpinUnits = 650;
 constexpr long kFirstLookUnits = 250;
 constexpr long kBlinkStepUnits = 200;
 constexpr long kChosenBlinkUnits = 700;
+// A name is typed at 0.1 s a key, for a seat handed to the computer while
+// its name was asked.
+constexpr long kNameKeyUnits = 65;
 
 }  // namespace
 
@@ -39,7 +43,28 @@ bool Autopilot::computerHasTheTurn() const {
   return state.playerCount > 0 && game_.computerPlays(state.curSeat);
 }
 
-Prompt Autopilot::promptForComputer() const {
+bool Autopilot::computerNameAsked(const PromptInView& shown) const {
+  return shown.kind == Prompt::Name && game_.playerKind(shown.player) == SeatKind::Computer;
+}
+
+std::string Autopilot::nameTyped() const {
+  const machine::Console& console = game_.machine.console();
+  if (console.cursorRow() != kNameFieldRow || console.cursorColumn() < kNameColumn) return {};
+  const std::string row = console.rowText(console.visualPage(), kNameFieldRow);
+  const auto from = static_cast<std::size_t>(kNameColumn - 1);
+  return row.substr(std::min(from, row.size()), static_cast<std::size_t>(console.cursorColumn() - kNameColumn));
+}
+
+Prompt Autopilot::promptForComputer() {
+  const GameState& state = game_.state;
+  // While the names are asked no seat has the turn; a seat the computer
+  // took over then has its name typed.
+  if (state.curSeat == 0 && state.playerCount > 0 && !game_.machine.handlerRunning()) {
+    const PromptInView shown = readPrompt(game_.machine.console());
+    if (!computerNameAsked(shown)) return Prompt::None;
+    namePlayer_ = shown.player;
+    return Prompt::Name;
+  }
   if (!computerHasTheTurn()) return Prompt::None;
   const PromptInView shown = readPrompt(game_.machine.console());
   // Only what the screen asks of the seat that has the turn.
@@ -49,17 +74,21 @@ Prompt Autopilot::promptForComputer() const {
 }
 
 bool Autopilot::admits(const machine::Key& hostKey) {
-  if (!computerHasTheTurn()) return true;
+  const bool computersName = game_.state.curSeat == 0 && game_.state.playerCount > 0 &&
+                             !game_.machine.handlerRunning() && computerNameAsked(readPrompt(game_.machine.console()));
+  if (!computerHasTheTurn() && !computersName) return true;
   const auto number = machine::functionKeyNumber(hostKey);
   return number && game_.machine.functionKeyIsOn(*number);
 }
 
 std::optional<machine::Key> Autopilot::nextKey(machine::Nanos now) {
+  const int namePlayerBefore = namePlayer_;
   const Prompt prompt = promptForComputer();
-  if (prompt != prompt_) {
+  if (prompt != prompt_ || (prompt == Prompt::Name && namePlayer_ != namePlayerBefore)) {
     // A new prompt, or the old one back after a menu: look at it afresh.
     prompt_ = prompt;
     done_ = false;
+    if (prompt == Prompt::Name) due_ = now + units(kNameKeyUnits);
     if (prompt == Prompt::Die) {
       const auto spread = static_cast<std::uint64_t>(kLongestSpinUnits - kShortestSpinUnits + 1);
       due_ = now + units(kShortestSpinUnits + static_cast<long>(random_.next() % spread));
@@ -70,6 +99,20 @@ std::optional<machine::Key> Autopilot::nextKey(machine::Nanos now) {
     }
   }
   if (prompt == Prompt::None || done_ || now < due_) return std::nullopt;
+
+  if (prompt == Prompt::Name) {
+    // What the field holds decides the key: whatever a person typed before
+    // the computer took the seat is rubbed out, then the name goes in.
+    const std::string name = computerName(game_.state.playerKind, namePlayer_);
+    const std::string typed = nameTyped();
+    due_ = now + units(kNameKeyUnits);
+    if (typed == name) {
+      done_ = true;
+      return machine::Key::ordinary(machine::code::kEnter);
+    }
+    if (name.starts_with(typed)) return machine::Key::ordinary(static_cast<std::uint8_t>(name[typed.size()]));
+    return machine::Key::ordinary(machine::code::kBackspace);
+  }
 
   if (prompt == Prompt::Choice && game_.state.curMarble != targetMarble_) {
     due_ = now + units(kBlinkStepUnits);

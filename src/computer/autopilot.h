@@ -4,7 +4,8 @@
 // after a short spin that varies from roll to roll; in the marble choice a
 // space for each step of the blink towards the marble it chose, at a pace a
 // watcher can follow, then Enter once the chosen marble has blinked a while.
-// The game does not know who plays.
+// When a seat is handed to the computer while its name is asked, it types the
+// computer's name into the field. The game does not know who plays.
 //
 // While a computer seat has the turn, a person's ordinary keys are kept from
 // the game, so they can neither stop its die nor choose its marble; function
@@ -13,6 +14,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "computer/model.h"
 #include "machine/typist.h"
@@ -36,8 +38,12 @@ class Autopilot final : public machine::Typist {
 
  private:
   // What a computer seat is asked for on the screen right now: the die (in
-  // the roll-off too), the marble choice, or nothing.
-  Prompt promptForComputer() const;
+  // the roll-off too), the marble choice, its name (a seat the computer took
+  // over while the name was asked; the player is kept), or nothing.
+  Prompt promptForComputer();
+  bool computerNameAsked(const PromptInView& shown) const;
+  // The name field's text up to the cursor.
+  std::string nameTyped() const;
   bool computerHasTheTurn() const;
   machine::Nanos units(long count) const;
 
@@ -48,6 +54,7 @@ class Autopilot final : public machine::Typist {
   Prompt prompt_ = Prompt::None;
   machine::Nanos due_{0};
   int targetMarble_ = 0;
+  int namePlayer_ = 0;
   std::optional<machine::Nanos> chosenBlinkingSince_;
   bool done_ = false;
 };

@@ -19,6 +19,7 @@ SavedGame Game::savedGame(SavePoint point) const {
   saved.options = options;
   saved.show = show_;
   saved.playerCount = state.playerCount;
+  saved.playerKind = state.playerKind;
   saved.seatName = state.seatName;
   saved.marblePos = state.marblePos;
   saved.seatFinished = state.seatFinished;
@@ -64,6 +65,7 @@ void Game::resumeGame(const SavedGame& saved) {
 void Game::restoreGame(const SavedGame& saved) {
   prepareBoard();
   state.playerCount = saved.playerCount;
+  state.playerKind = saved.playerKind;
   state.seatName = saved.seatName;
   state.marblePos = saved.marblePos;
   state.seatFinished = saved.seatFinished;

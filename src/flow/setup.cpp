@@ -1,11 +1,11 @@
 // The start of every game: a clean state, the pages prepared, the board drawn
 // behind a cover, then the player count and the names. Faults at the prompts
 // are told on the screen only, and the same question is asked again.
-#include <algorithm>
 #include <string>
 
 #include "state/game.h"
 #include "state/log_lines.h"
+#include "state/seats.h"
 
 namespace quendarilo {
 
@@ -15,12 +15,7 @@ constexpr std::size_t kMaxNameLength = 8;
 constexpr int kMessageRow = 20;
 constexpr int kBlinkingGrey = LightGrey + kBlink;
 constexpr long kErrorPauseUnits = 800;
-// A name is typed from column 10 of a box whose right border is column 34. The
-// field stops one short of the border, so neither the letters nor the cursor
-// after them ever stand on the frame; nine letters still fit, for the refusal.
-constexpr int kNameColumn = 10;
-constexpr int kNameBoxRightBorder = 34;
-constexpr std::size_t kNameFieldLength = kNameBoxRightBorder - kNameColumn - 1;
+// Nine letters still fit in the field, for the refusal.
 static_assert(kNameFieldLength > kMaxNameLength);
 
 // The numeric value of a key's text: a digit gives its value, anything else 0.
@@ -37,19 +32,44 @@ std::string upperCase(std::string text) {
   return text;
 }
 
-// The computer plays the last players of the count: this one and those after.
-int firstComputerPlayer(int players, int computers) { return players - std::min(computers, players) + 1; }
-
-// A computer player's name: distinct, short and plainly not a person's. The
-// computers are counted among themselves, so a lone one is "CPU 1".
-std::string computerName(int player, int firstComputer) { return "CPU " + std::to_string(player - firstComputer + 1); }
-
 }  // namespace
 
+SeatKind Game::playerKind(int player) const {
+  if (player < 1 || player > state.playerCount || player > kSeats) return SeatKind::Here;
+  return state.playerKind[player];
+}
+
 bool Game::computerPlays(int seat) const {
-  const int players = state.playerCount;
-  if (options.computerPlayers == 0 || !seatInPlay(players, seat)) return false;
-  return playerOfSeat(players, seat) >= firstComputerPlayer(players, options.computerPlayers);
+  return seatInPlay(state.playerCount, seat) && playerKind(playerOfSeat(state.playerCount, seat)) == SeatKind::Computer;
+}
+
+bool Game::remotePlays(int seat) const {
+  return seatInPlay(state.playerCount, seat) && playerKind(playerOfSeat(state.playerCount, seat)) == SeatKind::Remote;
+}
+
+bool Game::seatToComputer(int player) {
+  if (playerKind(player) != SeatKind::Remote || !kindFits(options, state.playerCount, player, SeatKind::Computer)) {
+    return false;
+  }
+  state.playerKind[player] = SeatKind::Computer;
+  machine.log(log_lines::playedByComputer(nameOfPlayer(player)));
+  keepGameAgain();
+  return true;
+}
+
+bool Game::seatBack(int player) {
+  if (playerKind(player) != SeatKind::Computer || !kindFits(options, state.playerCount, player, SeatKind::Remote)) {
+    return false;
+  }
+  state.playerKind[player] = SeatKind::Remote;
+  machine.log(log_lines::back(nameOfPlayer(player)));
+  keepGameAgain();
+  return true;
+}
+
+std::string Game::nameOfPlayer(int player) const {
+  const std::string& name = state.seatName[seatOfPlayer(state.playerCount, player)];
+  return name.empty() ? "Player " + std::to_string(player) : name;
 }
 
 void Game::newGameRestart() {
@@ -116,6 +136,7 @@ void Game::askPlayerCount() {
   int count = 0;
   while (count < 2 || count > 4) count = keyValue(machine.pollKey());
   state.playerCount = count;
+  state.playerKind = laidOutKinds(options, count);
 }
 
 void Game::askPlayerNames() {
@@ -133,7 +154,7 @@ void Game::askPlayerNames() {
     const int seat = seatOfPlayer(state.playerCount, player);
     // Only the people are asked; a computer seat comes with its name.
     if (computerPlays(seat)) {
-      state.seatName[seat] = computerName(player, firstComputerPlayer(state.playerCount, options.computerPlayers));
+      state.seatName[seat] = computerName(state.playerKind, player);
       continue;
     }
     machine.setColor(state.seatColour[seat]);
@@ -143,12 +164,12 @@ void Game::askPlayerNames() {
 
     std::string name;
     for (;;) {
-      machine.locate(14, kNameColumn);
+      machine.locate(kNameFieldRow, kNameColumn);
       machine.printText(std::string(24, ' '));
       machine.locate(kMessageRow, 5);
       machine.printText(std::string(35, ' '));
       machine.setColor(LightGrey);
-      machine.locate(14, 9);
+      machine.locate(kNameFieldRow, kNameColumn - 1);
       name = machine.inputLine(">", kNameFieldLength);
 
       const auto refuse = [this](const char* message) {

@@ -79,8 +79,23 @@ class Game {
   const GameOptions options;  // kept by every restart
   GameState state;
 
-  // Whether the computer plays the seat in the game being played.
+  // Who plays player `player` (1..playerCount) in the game being played;
+  // Here for anyone else, and before the count is known.
+  SeatKind playerKind(int player) const;
+  // Whether the computer, or a person at a device of their own, plays the
+  // seat in the game being played.
   bool computerPlays(int seat) const;
+  bool remotePlays(int seat) const;
+  // A Remote player's seat played by the computer while the person is away
+  // (their device dropped), and theirs again once they are back. Called at a
+  // safe point, between keys; the change is logged and kept in the save, and
+  // the computer's hands take it from the prompt in view. False (and nothing
+  // changes) unless the player is in the game as the other kind and the
+  // options seat them elsewhere.
+  bool seatToComputer(int player);
+  bool seatBack(int player);
+  // A player's name, or "Player n" before it is known.
+  std::string nameOfPlayer(int player) const;
   std::string titleWord = "QUENDARILO";
 
   // Setup (flow/setup.cpp).

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -55,6 +56,13 @@ inline constexpr std::string_view kPlayerCountQuestion = "How many PLAYERS  (2-4
 inline constexpr int kPlayerCountRow = 13;
 inline constexpr std::string_view kNameQuestion = "Enter name of player #";
 inline constexpr int kNameQuestionRow = 12;
+// A name is typed on its row from column 10 of a box whose right border is
+// column 34. The field stops one short of the border, so neither the letters
+// nor the cursor after them ever stand on the frame.
+inline constexpr int kNameFieldRow = 14;
+inline constexpr int kNameColumn = 10;
+inline constexpr int kNameBoxRightBorder = 34;
+inline constexpr std::size_t kNameFieldLength = kNameBoxRightBorder - kNameColumn - 1;
 // The yes/no questions of the menu keys, centred on the dialog page; after a
 // game the quit question stands on the board below the standings instead.
 inline constexpr std::string_view kNewGameQuestion = "Start a new game  (Y/N)?";
@@ -95,6 +103,11 @@ inline constexpr int firstInstructionPage = 4;
 inline constexpr int instructionPageCount = 3;
 inline constexpr int setupPage = 7;
 
+// Who plays a player: a person at this keyboard, a person at a device of
+// their own elsewhere, or the computer. Here is the zero value, so a cleared
+// state seats everyone at one keyboard until the count is known.
+enum class SeatKind : std::uint8_t { Here, Remote, Computer };
+
 enum MoveKind : int { NoMove = 0, LeaveBase = 1, TrackMove = 2, EnterHome = 3, HomeMove = 4 };
 
 // Where a board cell stands on the board page.
@@ -111,6 +124,8 @@ struct GameState {
   int seatCount = 0;
   int marbleCount = 0;
   int playerCount = 0;
+  // Who plays each player (by player number, not seat) in this game.
+  std::array<SeatKind, kSeats + 1> playerKind{};
   std::array<std::string, kSeats + 1> seatName{};
   SeatTable seatColour{};
   SeatTable startSquare{};

@@ -116,4 +116,10 @@ std::string soundSwitched(std::string_view what, bool on) {
   return std::string(what) + (on ? " on." : " off.");
 }
 
+std::string playedByComputer(std::string_view name) {
+  return "The computer plays for " + std::string(name) + " while they are away.";
+}
+
+std::string back(std::string_view name) { return std::string(name) + " is back and plays again."; }
+
 }  // namespace quendarilo::log_lines

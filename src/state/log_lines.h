@@ -34,5 +34,9 @@ std::string finished(std::string_view name, int place);
 std::string lastPlace(std::string_view name, int place);
 // "Sound", "Dice sound", ... switched on or off.
 std::string soundSwitched(std::string_view what, bool on);
+// A remote player's seat taken over by the computer while they are away, and
+// theirs again.
+std::string playedByComputer(std::string_view name);
+std::string back(std::string_view name);
 
 }  // namespace quendarilo::log_lines

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "state/seats.h"
+
 namespace quendarilo {
 
 namespace {
@@ -19,6 +21,11 @@ constexpr std::array<std::pair<std::string_view, machine::Palette>, 3> kPaletteW
     {"exact", machine::Palette::kExact},
     {"readable", machine::Palette::kReadable},
     {"terminal", machine::Palette::kTerminal},
+}};
+
+constexpr std::array<std::pair<std::string_view, Seating>, 2> kSeatingWords = {{
+    {"one-keyboard", Seating::OneKeyboard},
+    {"hosted", Seating::Hosted},
 }};
 
 // A fault found while reading; its text is the whole problem.
@@ -190,13 +197,31 @@ class Body {
   std::vector<std::string> taken_;
 };
 
-SavedGame readBody(std::string_view text) {
+// The seats line: one letter a player, in player order.
+PlayerKinds kindsOf(std::string_view letters, int playerCount) {
+  if (letters.size() != static_cast<std::size_t>(playerCount)) throw Fault{"has a wrong 'seats' line"};
+  PlayerKinds kinds{};
+  for (int player = 1; player <= playerCount; ++player) {
+    const auto kind = kindOfLetter(letters[static_cast<std::size_t>(player - 1)]);
+    if (!kind) throw Fault{"has a wrong 'seats' line"};
+    kinds[player] = *kind;
+  }
+  return kinds;
+}
+
+SavedGame readBody(std::string_view text, long long format) {
   Body body(text);
   SavedGame game;
   game.point = body.word<SavePoint>("point", {{"roll", SavePoint::Roll}, {"choice", SavePoint::Choice}});
   game.playerCount = static_cast<int>(body.number("players", 2, kSeats));
   game.options.computerPlayers = static_cast<int>(body.number("computer", 0, kSeats));
   game.options.level = body.word<Level>("level", {{"easy", Level::Easy}, {"hard", Level::Hard}});
+  if (format >= 2) {
+    game.options.seating = body.word<Seating>("seating", kSeatingWords);
+    game.playerKind = kindsOf(body.take("seats", 1)[0], game.playerCount);
+  } else {
+    game.playerKind = laidOutKinds(game.options, game.playerCount);
+  }
   game.show.speed = static_cast<int>(body.number("speed", 1, 4));
   game.show.marks = body.word<bool>("marks", {{"on", true}, {"off", false}});
   game.show.palette = body.word<machine::Palette>("palette", kPaletteWords);
@@ -239,6 +264,11 @@ bool typedName(const std::string& name) {
 
 // Could the game have been played to this point? The first fault found.
 std::optional<std::string> impossibility(const SavedGame& game) {
+  for (int player = 1; player <= game.playerCount; ++player) {
+    if (!kindFits(game.options, game.playerCount, player, game.playerKind[player])) {
+      return "player " + std::to_string(player) + " is seated as its options never seat anyone";
+    }
+  }
   std::array<int, kCells + 1> seatOnCell{};
   int placed = 0;
   for (int seat = 1; seat <= kSeats; ++seat) {
@@ -296,6 +326,14 @@ std::string writeSave(const SavedGame& game) {
   line("players", std::to_string(game.playerCount));
   line("computer", std::to_string(game.options.computerPlayers));
   line("level", game.options.level == Level::Easy ? "easy" : "hard");
+  for (const auto& [word, seating] : kSeatingWords) {
+    if (seating == game.options.seating) line("seating", word);
+  }
+  std::string letters;
+  for (int player = 1; player <= game.playerCount && player <= kSeats; ++player) {
+    letters += kindLetter(game.playerKind[player]);
+  }
+  line("seats", letters);
   line("speed", std::to_string(game.show.speed));
   line("marks", game.show.marks ? "on" : "off");
   for (const auto& [word, palette] : kPaletteWords) {
@@ -344,7 +382,7 @@ SaveReading readSave(std::string_view bytes) {
       throw Fault{"was saved by a newer quendarilo (format " + std::to_string(*format) + "; this one reads format " +
                   std::to_string(kSaveFormat) + ")"};
     }
-    if (*format != kSaveFormat) throw Fault{"is in an unknown format (" + std::to_string(*format) + ")"};
+    if (*format < kOldestSaveFormat) throw Fault{"is in an unknown format (" + std::to_string(*format) + ")"};
     if (headerEnd == std::string_view::npos) throw Fault{"is cut short"};
     if (parts.size() != 4 || parts[3].size() != 8) throw Fault{"has a damaged header"};
     const auto length = number(parts[2], 0, kMaxSaveBytes);
@@ -364,7 +402,7 @@ SaveReading readSave(std::string_view bytes) {
       throw Fault{"is damaged (" + std::to_string(body.size() - want) + " bytes more than its header says)"};
     }
     if (crc32(body) != expected) throw Fault{"is damaged (its checksum does not match)"};
-    SavedGame game = readBody(body);
+    SavedGame game = readBody(body, *format);
     if (const auto fault = impossibility(game)) throw Fault{"holds a game that cannot be: " + *fault};
     return {std::move(game), {}};
   } catch (const Fault& fault) {

@@ -23,7 +23,11 @@
 
 namespace quendarilo {
 
-inline constexpr int kSaveFormat = 1;
+// Format 2 adds where the people sit and who plays each player; format 1
+// (everyone at one keyboard, the last "computer" players the computer's) is
+// still read.
+inline constexpr int kSaveFormat = 2;
+inline constexpr int kOldestSaveFormat = 1;
 using machine::kMaxSaveBytes;
 
 // Where the game waited when it was kept: at the roll prompt (the die not yet
@@ -43,6 +47,7 @@ struct SavedGame {
   GameOptions options;
   ShowOptions show;
   int playerCount = 0;
+  std::array<SeatKind, kSeats + 1> playerKind{};  // by player; Here beyond the count
   std::array<std::string, kSeats + 1> seatName{};
   MarbleTable marblePos{};
   SeatTable seatFinished{};

@@ -1,6 +1,7 @@
 // What the start panel says of a kept game: the players and whose turn for
 // one it can go on with, what is wrong for bytes it cannot.
 #include "cli/save_offer.h"
+#include "state/seats.h"
 
 #include <gtest/gtest.h>
 
@@ -23,12 +24,14 @@ SavedGame twoPlayers() {
   game.marblePos[4] = {0, 69, 70, 71, 72};
   game.lastMarble = {0, 1, 1, 1, 1};
   game.curSeat = 3;
+  game.playerKind = laidOutKinds(game.options, game.playerCount);
   return game;
 }
 
 TEST(SaveOffer, AKeptGameIsOfferedWithItsPlayersAndWhoseTurn) {
   SavedGame four = twoPlayers();
   four.playerCount = 4;
+  four.playerKind = laidOutKinds(four.options, four.playerCount);
   four.seatName = {"", "ANN", "BOB", "CY", "DI"};
   four.curSeat = 2;
   four.point = SavePoint::Choice;
@@ -51,13 +54,13 @@ TEST(SaveOffer, AKeptGameIsOfferedWithItsPlayersAndWhoseTurn) {
 TEST(SaveOffer, BytesThatCannotBeReadOfferNoGameAndSayWhy) {
   std::string damaged = writeSave(twoPlayers());
   damaged[damaged.size() - 2] ^= 1;
-  const std::string newer = "QUENDARILO-SAVE 2 0 00000000\n";
+  const std::string newer = "QUENDARILO-SAVE 3 0 00000000\n";
   const std::string tooLarge(machine::kMaxSaveBytes + 1, 'x');
   const std::vector<std::pair<std::string, std::string>> cases = {
       {damaged, "The saved game in this browser cannot be read: it is damaged (its checksum does not match)."},
       {newer,
-       "The saved game in this browser cannot be read: it was saved by a newer quendarilo (format 2; this one "
-       "reads format 1)."},
+       "The saved game in this browser cannot be read: it was saved by a newer quendarilo (format 3; this one "
+       "reads format 2)."},
       {"", "The saved game in this browser cannot be read: it is empty."},
       {tooLarge, "The saved game in this browser cannot be read: it is too large to be a saved game (65537 bytes)."},
   };

@@ -7,6 +7,7 @@
 
 #include "computer/autopilot.h"
 #include "state/saved_game.h"
+#include "state/seats.h"
 #include "support/games_support.h"
 
 namespace quendarilo::testing {
@@ -27,6 +28,7 @@ TEST(ResumedComputerPlayers, PlayTheSavedGameToItsEnd) {
   saved.curSeat = 3;
   saved.dieValue = 6;
   saved.rolledSix = 1;
+  saved.playerKind = laidOutKinds(saved.options, saved.playerCount);
   ASSERT_TRUE(readSave(writeSave(saved)).game.has_value()) << readSave(writeSave(saved)).problem;
 
   GameFixture f(saved.options);

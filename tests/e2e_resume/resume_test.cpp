@@ -258,7 +258,7 @@ TEST(ResumeOnATerminal, BadSaveFilesAreRefusedAndLeftAsTheyWere) {
     ASSERT_TRUE(first.waitForExit().has_value());
   }
   const std::string good = contents(state.saveFile());
-  ASSERT_EQ(good.rfind("QUENDARILO-SAVE 1 ", 0), 0U) << good;
+  ASSERT_EQ(good.rfind("QUENDARILO-SAVE 2 ", 0), 0U) << good;
   fs::remove(state.saveFile());
   const fs::path elsewhere = state.root / "elsewhere";
   std::ofstream(elsewhere, std::ios::binary) << good;
@@ -278,8 +278,8 @@ TEST(ResumeOnATerminal, BadSaveFilesAreRefusedAndLeftAsTheyWere) {
       {"cut short", write(good.substr(0, good.size() - 40)), "is cut short ("},
       {"corrupted", write(flipped), "is damaged (its checksum does not match)"},
       {"foreign", write("#!/bin/sh\nrm -rf ~\n"), "is not a saved game of quendarilo"},
-      {"from a future version", write("QUENDARILO-SAVE 2 5 00000000\nhello"),
-       "was saved by a newer quendarilo (format 2; this one reads format 1)"},
+      {"from a future version", write("QUENDARILO-SAVE 3 5 00000000\nhello"),
+       "was saved by a newer quendarilo (format 3; this one reads format 2)"},
       {"oversized", write(std::string(100000, 'Q')), "is too large to be a saved game (100000 bytes)"},
       {"a symbolic link to a good save",
        [&](const fs::path& path) { fs::create_symlink(elsewhere, path); },

@@ -1,6 +1,7 @@
 // The saved game's bytes: what is written reads back the same, and every kind
 // of bad file is refused with its own sentence and no game.
 #include "state/saved_game.h"
+#include "state/seats.h"
 
 #include <gtest/gtest.h>
 
@@ -32,12 +33,24 @@ SavedGame midGame() {
   game.rolledSix = 1;
   game.diceSoundOff = 1;
   game.errorSoundOff = 1;
+  game.playerKind = {SeatKind::Here, SeatKind::Here, SeatKind::Here, SeatKind::Computer, SeatKind::Here};
+  return game;
+}
+
+// A hosted game of four: player 1 here, player 2 away with the computer
+// playing for them, player 3 on their device, player 4 the computer's.
+SavedGame hostedGame() {
+  SavedGame game = midGame();
+  game.options = {.computerPlayers = 1, .level = Level::Hard, .seating = Seating::Hosted};
+  game.playerCount = 4;
+  game.seatName[4] = "CPU 1";
+  game.playerKind = {SeatKind::Here, SeatKind::Here, SeatKind::Computer, SeatKind::Remote, SeatKind::Computer};
   return game;
 }
 
 // A body sealed with a correct header, as the game would have written it.
-std::string sealed(const std::string& body) {
-  return "QUENDARILO-SAVE 1 " + std::to_string(body.size()) + " " +
+std::string sealed(const std::string& body, int format = kSaveFormat) {
+  return "QUENDARILO-SAVE " + std::to_string(format) + " " + std::to_string(body.size()) + " " +
          [](std::uint32_t crc) {
            char text[9];
            std::snprintf(text, sizeof text, "%08x", crc);
@@ -49,8 +62,8 @@ std::string sealed(const std::string& body) {
 std::string bodyOf(const std::string& bytes) { return bytes.substr(bytes.find('\n') + 1); }
 
 // The good save's body with one line replaced (or removed when `with` is empty).
-std::string bodyWithLine(const std::string& key, const std::string& with) {
-  std::string body = bodyOf(writeSave(midGame()));
+std::string bodyWithLine(const std::string& key, const std::string& with, const SavedGame& game = midGame()) {
+  std::string body = bodyOf(writeSave(game));
   const std::size_t at = body.find(key + " ");
   const std::size_t end = body.find('\n', at) + 1;
   return body.replace(at, end - at, with.empty() ? "" : with + "\n");
@@ -64,7 +77,8 @@ TEST(SavedGame, ReadsBackWhatWasWrittenAsPlainText) {
   EXPECT_EQ(*reading.game, game);
   EXPECT_EQ(reading.problem, "");
   // One text line a value, names escaped so nothing steers a terminal.
-  EXPECT_EQ(bytes.rfind("QUENDARILO-SAVE 1 ", 0), 0U);
+  EXPECT_EQ(bytes.rfind("QUENDARILO-SAVE 2 ", 0), 0U);
+  EXPECT_NE(bytes.find("\nseating one-keyboard\nseats HHC\n"), std::string::npos) << bytes;
   EXPECT_NE(bytes.find("\nseat 1 name A%20B\n"), std::string::npos) << bytes;
   EXPECT_NE(bytes.find("\nseat 3 name %E9T~\n"), std::string::npos) << bytes;
   for (const char c : bytes) EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7F)) << static_cast<int>(c);
@@ -107,7 +121,7 @@ TEST(SavedGame, BadSavesAreRefusedEachWithItsReason) {
       {"a script", "#!/bin/sh\necho hello\n", "is not a saved game of quendarilo"},
       {"a picture", std::string("\x89PNG\r\n\x1a\n", 8), "is not a saved game of quendarilo"},
       {"from a newer game", "QUENDARILO-SAVE 7 10 00000000\nsomething\n",
-       "was saved by a newer quendarilo (format 7; this one reads format 1)"},
+       "was saved by a newer quendarilo (format 7; this one reads format 2)"},
       {"of an unknown format", "QUENDARILO-SAVE 0 1 00000000\n\n", "is in an unknown format (0)"},
       {"with a damaged header", "QUENDARILO-SAVE 1 ten 00000000\n", "has a damaged header"},
       {"with a checksum that is no number", "QUENDARILO-SAVE 1 0 0000000g\n", "has a damaged header"},
@@ -146,11 +160,67 @@ TEST(SavedGame, BadSavesAreRefusedEachWithItsReason) {
        "holds a game that cannot be: the turn is a seat nobody plays"},
       {"with no roll at the marble choice", sealed(bodyWithLine("die", "die 0")),
        "holds a game that cannot be: the roll shown is not a roll"},
+      // Who plays each player: one letter a player, as the options can seat them.
+      {"with a seat letter unknown", sealed(bodyWithLine("seats", "seats HHX")), "has a wrong 'seats' line"},
+      {"with a seat letter in lower case", sealed(bodyWithLine("seats", "seats HHc")), "has a wrong 'seats' line"},
+      {"with a letter too few", sealed(bodyWithLine("seats", "seats HH")), "has a wrong 'seats' line"},
+      {"with a letter too many", sealed(bodyWithLine("seats", "seats HHCC")), "has a wrong 'seats' line"},
+      {"with two seats words", sealed(bodyWithLine("seats", "seats HH C")), "has a wrong 'seats' line"},
+      {"without seats", sealed(bodyWithLine("seats", "")), "lacks 'seats'"},
+      {"with an unknown seating", sealed(bodyWithLine("seating", "seating lan")), "has a wrong 'seating' line"},
+      {"with the computer's seat given to a person", sealed(bodyWithLine("seats", "seats HHH")),
+       "holds a game that cannot be: player 3 is seated as its options never seat anyone"},
+      {"with a person here handed to the computer", sealed(bodyWithLine("seats", "seats CHC")),
+       "holds a game that cannot be: player 1 is seated as its options never seat anyone"},
+      {"with a remote player at one keyboard", sealed(bodyWithLine("seats", "seats HRC")),
+       "holds a game that cannot be: player 2 is seated as its options never seat anyone"},
+      {"with the host's player remote", sealed(bodyWithLine("seats", "seats RCRC", hostedGame())),
+       "holds a game that cannot be: player 1 is seated as its options never seat anyone"},
+      {"with a hosted game's own computer remote", sealed(bodyWithLine("seats", "seats HCRR", hostedGame())),
+       "holds a game that cannot be: player 4 is seated as its options never seat anyone"},
+      // The first format knows no seats.
+      {"of the first format with seats", sealed(body, 1), "holds an unknown line 'seating'"},
   };
   for (const Case& c : cases) {
     const SaveReading reading = readSave(c.bytes);
     EXPECT_FALSE(reading.game.has_value()) << c.what;
     EXPECT_EQ(reading.problem, c.problem) << c.what;
+  }
+}
+
+TEST(SavedGame, EachSeatsKindIsKeptAndAHostedGameReadsBack) {
+  const SavedGame game = hostedGame();
+  const std::string bytes = writeSave(game);
+  EXPECT_NE(bytes.find("\nseating hosted\nseats HCRC\n"), std::string::npos) << bytes;
+  const SaveReading reading = readSave(bytes);
+  ASSERT_TRUE(reading.game.has_value()) << reading.problem;
+  EXPECT_EQ(*reading.game, game);
+  // The same game gives the same bytes, whatever came before.
+  EXPECT_EQ(writeSave(*reading.game), bytes);
+}
+
+TEST(SavedGame, TheFirstFormatIsStillReadWithItsSeatsFromTheComputerCount) {
+  // A save of the first format: the same lines, without where anyone sits.
+  for (const int computers : {0, 1, 3}) {
+    SavedGame game = midGame();
+    game.options.computerPlayers = computers;
+    game.playerKind = laidOutKinds(game.options, game.playerCount);
+    std::string body = bodyOf(writeSave(game));
+    for (const std::string key : {"seating ", "seats "}) {
+      const std::size_t at = body.find("\n" + key) + 1;
+      body.erase(at, body.find('\n', at) + 1 - at);
+    }
+    const SaveReading reading = readSave(sealed(body, 1));
+    ASSERT_TRUE(reading.game.has_value()) << computers << ": " << reading.problem;
+    EXPECT_EQ(*reading.game, game) << computers;
+    int computerSeats = 0;
+    for (int player = 1; player <= game.playerCount; ++player) {
+      computerSeats += reading.game->playerKind[player] == SeatKind::Computer ? 1 : 0;
+      EXPECT_NE(reading.game->playerKind[player], SeatKind::Remote);
+    }
+    EXPECT_EQ(computerSeats, computers);
+    // Written again, it is of the present format.
+    EXPECT_EQ(writeSave(*reading.game).rfind("QUENDARILO-SAVE 2 ", 0), 0U);
   }
 }
 
