@@ -21,12 +21,13 @@ std::optional<std::string_view> lastToken(std::string_view subject, std::string_
 }  // namespace
 
 SharedGame::SharedGame(net::Connection& connection, std::string game, machine::MarkRules marks,
-                       machine::Palette palette)
+                       machine::Palette palette, Nanos silenceAllowed)
     : connection_(connection),
       game_(std::move(game)),
       screenSubject_(net::screenSubject(game_)),
       marks_(std::move(marks)),
-      palette_(wire::screenPalette(palette)) {}
+      palette_(wire::screenPalette(palette)),
+      silenceAllowed_(silenceAllowed) {}
 
 void SharedGame::publish(const wire::Bytes& bytes) {
   // A refusal here is the connection's trouble (it is down and its buffer is
@@ -115,7 +116,7 @@ SharedGame::Arrivals SharedGame::take() {
   const Nanos now = clock_.now();
   for (int seat = 1; seat <= kSeats; ++seat) {
     const auto at = static_cast<std::size_t>(seat);
-    if (present_[at] && now - lastHeard_[at] > kSilenceAllowed) {
+    if (present_[at] && now - lastHeard_[at] > silenceAllowed_) {
       present_[at] = false;
       arrivals.news.push_back(SeatNews{SeatNews::Kind::Dropped, seat});
     }
@@ -128,7 +129,7 @@ std::optional<Nanos> SharedGame::nextSilenceCheck() const {
   for (int seat = 1; seat <= kSeats; ++seat) {
     const auto at = static_cast<std::size_t>(seat);
     if (!present_[at]) continue;
-    const Nanos due = lastHeard_[at] + kSilenceAllowed + std::chrono::milliseconds(10);
+    const Nanos due = lastHeard_[at] + silenceAllowed_ + std::chrono::milliseconds(10);
     next = next ? std::min(*next, due) : due;
   }
   return next;

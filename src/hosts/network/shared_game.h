@@ -55,7 +55,8 @@ struct SeatNews {
 
 class SharedGame final : public machine::Display, public machine::ToneSink, public machine::LogSink {
  public:
-  SharedGame(net::Connection& connection, std::string game, machine::MarkRules marks, machine::Palette palette);
+  SharedGame(net::Connection& connection, std::string game, machine::MarkRules marks, machine::Palette palette,
+             machine::Nanos silenceAllowed = kSilenceAllowed);
 
   void present(const machine::Console& console) override;
   void play(const machine::ToneSegment& segment) override;
@@ -96,6 +97,7 @@ class SharedGame final : public machine::Display, public machine::ToneSink, publ
   const machine::Console* console_ = nullptr;
   std::array<bool, kSeats + 1> present_{};
   std::array<machine::Nanos, kSeats + 1> lastHeard_{};
+  machine::Nanos silenceAllowed_;
   std::uint64_t dropped_ = 0;
   std::uint64_t bytesSent_ = 0;
 };
