@@ -38,24 +38,6 @@ void checkHeld(const ScreenMirror& mirror) {
   }
 }
 
-struct Snapshot {
-  std::uint32_t number;
-  int width, border, cursorRow, cursorColumn;
-  ScreenPalette palette;
-  std::vector<Cell> cells;
-  bool operator==(const Snapshot&) const = default;
-};
-
-Snapshot snapshot(const ScreenMirror& mirror) {
-  return {mirror.number(),
-          mirror.width(),
-          mirror.border(),
-          mirror.cursorRow(),
-          mirror.cursorColumn(),
-          mirror.palette(),
-          {mirror.cells().begin(), mirror.cells().end()}};
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -81,13 +63,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bytes.insert(bytes.end(), rest.begin() + 3, rest.begin() + 3 + static_cast<std::ptrdiff_t>(length));
     rest = rest.subspan(3 + length);
 
-    const Snapshot before = snapshot(receiver.mirror());
+    const Screen before = receiver.mirror().held();
     const auto message = receiver.receive(bytes);
     ++received;
     check(receiver.accepted() + receiver.refused() == received);
     checkHeld(receiver.mirror());
     if (!message) {
-      check(snapshot(receiver.mirror()) == before);
+      check(receiver.mirror().held() == before);
       continue;
     }
     const Bytes again = encode(*message);

@@ -148,17 +148,21 @@ UserKey::UserKey(const KeyBytes& seed) : seed_(seed) {
 
 UserKey::~UserKey() { OPENSSL_cleanse(seed_.data(), seed_.size()); }
 
-UserKey UserKey::generate() {
-  KeyBytes seed{};
+void fillRandom(std::span<std::uint8_t> bytes, const char* what) {
   std::size_t filled = 0;
-  while (filled < seed.size()) {
-    const ssize_t got = getrandom(seed.data() + filled, seed.size() - filled, 0);
+  while (filled < bytes.size()) {
+    const ssize_t got = getrandom(bytes.data() + filled, bytes.size() - filled, 0);
     if (got < 0) {
       if (errno == EINTR) continue;
-      throw std::runtime_error(std::string("No random numbers for a key: ") + std::strerror(errno));
+      throw std::runtime_error(std::string("No random numbers for ") + what + ": " + std::strerror(errno));
     }
     filled += static_cast<std::size_t>(got);
   }
+}
+
+UserKey UserKey::generate() {
+  KeyBytes seed{};
+  fillRandom(seed, "a key");
   UserKey key(seed);
   OPENSSL_cleanse(seed.data(), seed.size());
   return key;

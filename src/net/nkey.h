@@ -37,6 +37,10 @@ std::string encodeUserPublicKey(const KeyBytes& publicKey);
 Refusable<KeyBytes> decodeUserSeed(std::string_view text);
 Refusable<KeyBytes> decodeUserPublicKey(std::string_view text);
 
+// Fills the bytes from the kernel's random source; throws std::runtime_error
+// naming `what` when there is none.
+void fillRandom(std::span<std::uint8_t> bytes, const char* what);
+
 // CRC-16/XMODEM, as the key texts carry it.
 std::uint16_t nkeyChecksum(std::span<const std::uint8_t> bytes);
 

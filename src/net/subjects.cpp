@@ -1,11 +1,10 @@
 #include "net/subjects.h"
 
-#include <sys/random.h>
+#include "net/nkey.h"
+
 
 #include <array>
-#include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <stdexcept>
 
 namespace quendarilo::net {
@@ -28,15 +27,7 @@ std::string seatNumber(int seat) {
 
 std::string newGameId() {
   std::array<std::uint8_t, 16> bits{};
-  std::size_t filled = 0;
-  while (filled < bits.size()) {
-    const ssize_t got = getrandom(bits.data() + filled, bits.size() - filled, 0);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      throw std::runtime_error(std::string("No random numbers for a game: ") + std::strerror(errno));
-    }
-    filled += static_cast<std::size_t>(got);
-  }
+  fillRandom(bits, "a game");
   std::string game;
   unsigned buffer = 0;
   int count = 0;

@@ -31,6 +31,8 @@ class ScreenMirror {
   bool apply(const Changes& changes);
 
   bool needsWholeScreen() const { return needsWholeScreen_; }
+  // Everything held, as one value (a test compares it before and after).
+  const Screen& held() const { return held_; }
   std::uint32_t number() const { return held_.number; }
   int width() const { return held_.width; }
   int border() const { return held_.border; }

@@ -174,22 +174,6 @@ TEST(Wire, TheSmallEncodersClampAndGiveNothingForWhatCannotGo) {
 }
 
 // What a display holds, to see that a refusal left it alone.
-struct Held {
-  std::uint32_t number;
-  int width, border, cursorRow, cursorColumn;
-  ScreenPalette palette;
-  std::vector<Cell> cells;
-  bool operator==(const Held&) const = default;
-};
-Held held(const ScreenMirror& mirror) {
-  return {mirror.number(),
-          mirror.width(),
-          mirror.border(),
-          mirror.cursorRow(),
-          mirror.cursorColumn(),
-          mirror.palette(),
-          std::vector<Cell>(mirror.cells().begin(), mirror.cells().end())};
-}
 
 TEST(Wire, EveryTruncationAndEveryExtraByteIsRefused) {
   for (const Message& message : everyKind()) {
@@ -278,12 +262,12 @@ TEST(Wire, HostileBytesAreRefusedCountedAndChangeNothing) {
   for (const Case& c : cases) {
     Receiver receiver;
     ASSERT_TRUE(receiver.receive(screenBytes(kHeld, 40).bytes));
-    const Held before = held(receiver.mirror());
+    const Screen before = receiver.mirror().held();
     EXPECT_FALSE(receiver.receive(c.bytes)) << c.what;
     EXPECT_EQ(receiver.refused(c.why), 1U) << c.what;
     EXPECT_EQ(receiver.refused(), 1U) << c.what;
     EXPECT_EQ(receiver.accepted(), 1U) << c.what;
-    EXPECT_TRUE(held(receiver.mirror()) == before) << c.what;
+    EXPECT_TRUE(receiver.mirror().held() == before) << c.what;
     // Only changes out of step leave a display behind the host.
     EXPECT_EQ(receiver.needsWholeScreen(), c.why == Refusal::kOutOfStep) << c.what;
   }
