@@ -68,6 +68,7 @@ Refusal playOneGame(const cli::Settings& settings, const std::optional<quendaril
 }  // namespace
 
 int main() {
+  web::introducePage();
   const cli::AddressParameters address = web::addressParameters();
   bool resumeAsked = false;
   if (!address.empty()) {

@@ -21,11 +21,15 @@ Object.defineProperties(exposed, Object.getOwnPropertyDescriptors({
 window.quendarilo = exposed;
 
 const page = {
-  setup(paletteName, colours, glyphTable, logShown) {
-    screen.setup(paletteName, colours, glyphTable);
+  introduce({ blinkHalfPeriodMs, glyphs, keyNames }) {
+    screen.introduce(blinkHalfPeriodMs, glyphs);
+    keys.introduce(keyNames);
+  },
+  setup(logShown) {
     log.showLog(logShown);
     screen.fit();
   },
+  palette: screen.palette,
   present: screen.present,
   nextKey: keys.nextKey,
   log: log.addLogLine,
