@@ -164,6 +164,15 @@ const panel = (() => {
     });
   }
 
+  // A seat of a game hosted elsewhere: no panel, and keys are taken at once.
+  function beginSeat() {
+    exposed.state = 'playing';
+    showPanel(false);
+    clearKeys();
+    canvas.focus({ preventScroll: true });
+    fit();
+  }
+
   function ended() {
     exposed.state = 'ended';
     exposed.cursor = null;
@@ -176,5 +185,5 @@ const panel = (() => {
     showPanel(false);
   }
 
-  return { address, refuse, offer, offerKeptGame, waitForPlay, ended, failed };
+  return { address, refuse, offer, offerKeptGame, waitForPlay, beginSeat, ended, failed };
 })();
