@@ -5,8 +5,11 @@ set -euo pipefail
 
 quendarilo_packages() {
   if [[ "${1:-}" == web ]]; then
-    # The browser build: emscripten compiles the game, python3 serves the page.
+    # The browser build: emscripten compiles the game, python3 serves the
+    # page, npm brings nats.ws for its seats of hosted games.
     printf '%s\n' cmake make emscripten python3
+    command -v node >/dev/null || echo nodejs
+    command -v npm >/dev/null || echo npm
     return
   fi
   # libnats-dev and libssl-dev: play across machines (NATS, and the seats' ed25519 keys).

@@ -3,7 +3,8 @@
 // Between games the page shows its start panel; the options come from it, or
 // from the page's address, through the command line's own parsing. The game
 // in progress is kept in the page's storage, and the start panel offers to go
-// on with it as --resume does on the terminal.
+// on with it as --resume does on the terminal. A page opened with a join link
+// takes that seat of a game hosted elsewhere instead.
 #include <chrono>
 #include <cstdint>
 #include <exception>
@@ -15,8 +16,11 @@
 #include "cli/save_offer.h"
 #include "computer/program.h"
 #include "hosts/web/page_save_store.h"
+#include "hosts/web/page_seat.h"
 #include "hosts/web/web_host.h"
 #include "machine/machine.h"
+#include "net/link.h"
+#include "state/game_state.h"
 #include "state/marble_marks.h"
 #include "state/saved_game.h"
 
@@ -65,9 +69,26 @@ Refusal playOneGame(const cli::Settings& settings, const std::optional<quendaril
   return store.refusal();
 }
 
+// A seat of a hosted game, from the link the page was opened with.
+void joinGame(const std::string& text) {
+  const auto link = quendarilo::net::parseLink(text);
+  if (!link || link.value().websocketUrls.empty()) {
+    web::forgetJoinLink();
+    web::refuseAddress(link ? "The link is for a terminal: it names no WebSocket server (ws) for a browser."
+                            : link.refusal());
+    return;
+  }
+  web::takeSeat(link.value(), quendarilo::kSoundKey, quendarilo::kErrorSoundKey);
+}
+
 }  // namespace
 
 int main() {
+  web::introducePage();
+  if (const std::string join = web::pageJoinLink(); !join.empty()) {
+    joinGame(join);
+    return 0;
+  }
   const cli::AddressParameters address = web::addressParameters();
   bool resumeAsked = false;
   if (!address.empty()) {

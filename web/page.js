@@ -1,6 +1,7 @@
 // The page around the game, from its modules (web/page/, joined before this
 // file into the one script the page loads): the screen, the keys, the sound,
-// the move log, the start panel and the browser's storage. Here are the two
+// the move log, the start panel, the browser's storage and the seat of a game
+// hosted elsewhere. Here are the two
 // crossings: Module.page, what the game (quendarilo.js and its wasm) calls,
 // and window.quendarilo, what tests and tools see. Nothing here calls into
 // the game, which may be asleep in one of its waits.
@@ -11,6 +12,7 @@ const { exposed } = shared;
 Object.defineProperties(exposed, Object.getOwnPropertyDescriptors({
   press: (name) => keys.queueNamedKey(name),
   text: () => screen.text(),
+  deliver: (bytes) => network.deliver(bytes),
   get audio() {
     return sound.audioState();
   },
@@ -21,11 +23,15 @@ Object.defineProperties(exposed, Object.getOwnPropertyDescriptors({
 window.quendarilo = exposed;
 
 const page = {
-  setup(paletteName, colours, glyphTable, logShown) {
-    screen.setup(paletteName, colours, glyphTable);
+  introduce({ blinkHalfPeriodMs, glyphs, keyNames }) {
+    screen.introduce(blinkHalfPeriodMs, glyphs);
+    keys.introduce(keyNames);
+  },
+  setup(logShown) {
     log.showLog(logShown);
     screen.fit();
   },
+  palette: screen.palette,
   present: screen.present,
   nextKey: keys.nextKey,
   log: log.addLogLine,
@@ -42,6 +48,14 @@ const page = {
   discardSave: storage.discardSave,
   keptSave: storage.keptSave,
   offerKeptGame: panel.offerKeptGame,
+  joinLink: network.joinLink,
+  beginSeat: panel.beginSeat,
+  connect: network.connect,
+  publish: network.publish,
+  nextArrival: network.nextArrival,
+  leave: network.leave,
+  seatStatus: network.seatStatus,
+  seatCounts: network.seatCounts,
 };
 
 window.Module = {

@@ -28,7 +28,7 @@ target_link_options(quendarilo_page_program PRIVATE
 # The page's own files, copied as they are; the service worker gets the
 # version of the build so that a new build replaces what the browser kept.
 file(GLOB quendarilo_page_files LIST_DIRECTORIES false CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/web/*)
-list(FILTER quendarilo_page_files EXCLUDE REGEX "(README\\.md|\\.cmake|\\.in|/page\\.js)$")
+list(FILTER quendarilo_page_files EXCLUDE REGEX "(README\\.md|\\.cmake|\\.in|/page\\.js|/package(-lock)?\\.json)$")
 set(quendarilo_site_files)
 foreach(source ${quendarilo_page_files})
   get_filename_component(name ${source} NAME)
@@ -38,11 +38,31 @@ foreach(source ${quendarilo_page_files})
   list(APPEND quendarilo_site_files ${QUENDARILO_SITE_DIR}/${name})
 endforeach()
 
+# nats.ws, with which a seat's page reaches the game's broker: its one-file
+# ES module bundle from web/node_modules (npm ci in web/, as the lock file
+# pins it), loaded only when the page joins a game. Without it the page is
+# built all the same, and a join says it cannot.
+set(quendarilo_nats_bundle ${PROJECT_SOURCE_DIR}/web/node_modules/nats.ws/esm/nats.js)
+if(EXISTS ${quendarilo_nats_bundle})
+  foreach(pair "${quendarilo_nats_bundle}|nats.js" "${PROJECT_SOURCE_DIR}/web/node_modules/nats.ws/LICENSE|nats-license.txt")
+    string(REPLACE "|" ";" pair "${pair}")
+    list(GET pair 0 source)
+    list(GET pair 1 name)
+    add_custom_command(OUTPUT ${QUENDARILO_SITE_DIR}/${name}
+      COMMAND ${CMAKE_COMMAND} -E copy ${source} ${QUENDARILO_SITE_DIR}/${name}
+      DEPENDS ${source} VERBATIM)
+    list(APPEND quendarilo_site_files ${QUENDARILO_SITE_DIR}/${name})
+  endforeach()
+else()
+  message(STATUS "web/node_modules has no nats.ws (npm ci in web/): the page cannot join a hosted game")
+  file(REMOVE ${QUENDARILO_SITE_DIR}/nats.js ${QUENDARILO_SITE_DIR}/nats-license.txt)
+endif()
+
 # The page's script: its modules (web/page/NAME.js, each a script that
 # defines NAME from those before it) in this order, then page.js, which
 # builds what the game calls from them. They reach the browser joined into
 # one page.js: one request brings the first frame sooner than eight.
-set(quendarilo_page_modules shared log screen sound keys storage panel)
+set(quendarilo_page_modules shared log screen sound keys storage panel network)
 file(GLOB quendarilo_page_module_files CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR}/web/page
   ${PROJECT_SOURCE_DIR}/web/page/*)
 foreach(file ${quendarilo_page_module_files})

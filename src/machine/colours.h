@@ -2,6 +2,8 @@
 // (their numbers are what setColor and the attribute byte take).
 #pragma once
 
+#include <chrono>
+
 namespace quendarilo::machine {
 
 enum Colour : int {
@@ -25,6 +27,9 @@ enum Colour : int {
 
 // Added to a foreground colour: the same colour, blinking.
 inline constexpr int kBlink = 16;
+// Half a blink, as every host draws it: the time a blinking cell stays shown,
+// and then hidden (two blinks a second).
+inline constexpr std::chrono::milliseconds kBlinkHalfPeriod{250};
 
 // Which sixteen colours a host shows: the palette's own, exactly; the
 // palette's own lifted until each stands out on black (a contrast of at least

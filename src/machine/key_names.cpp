@@ -1,6 +1,7 @@
 #include "machine/key_names.h"
 
 #include <array>
+#include <utility>
 
 #include "machine/cp437.h"
 
@@ -102,6 +103,16 @@ std::optional<std::string> keyName(Key key) {
   // A glyph that two codes share names only the first of them.
   if (unicodeToCp437(glyph) != key.code) return std::nullopt;
   return utf8(glyph);
+}
+
+std::vector<std::string> keyNames() {
+  std::vector<std::string> names;
+  for (const NamedKey& named : kNamedKeys) names.emplace_back(named.name);
+  // The named ordinary keys are control codes, which are never typed.
+  for (int code = ' '; code < 256; ++code) {
+    if (auto name = keyName(Key::ordinary(static_cast<std::uint8_t>(code)))) names.push_back(std::move(*name));
+  }
+  return names;
 }
 
 }  // namespace quendarilo::machine

@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "machine/keys.h"
 
@@ -28,5 +29,7 @@ inline constexpr std::size_t kMaxKeyNameBytes = 32;
 
 std::optional<Key> keyFromName(std::string_view name);
 std::optional<std::string> keyName(Key key);
+// Every name that has a key: the named keys, then each typed character's.
+std::vector<std::string> keyNames();
 
 }  // namespace quendarilo::machine

@@ -361,4 +361,20 @@ Bytes encodeNotice(NoticeCode code, Seat seat) { return encode(Notice{code, seat
 
 Bytes encodeHere(Seat seat) { return encode(Here{seat}); }
 
+std::optional<std::string> noticeLine(const Notice& notice, Seat seat) {
+  switch (notice.code) {
+    case NoticeCode::kThrottled:
+      if (notice.seat == seat) return "You are typing faster than the game takes keys: some were dropped.";
+      break;
+    case NoticeCode::kHostLeft:
+      return "The host has left the game.";
+    case NoticeCode::kSeatToComputer:
+      if (notice.seat == seat) return "The computer plays your seat until you type again.";
+      break;
+    default:
+      break;
+  }
+  return std::nullopt;
+}
+
 }  // namespace quendarilo::wire

@@ -119,6 +119,8 @@ inline constexpr Seat kHostSeat = 0;
 inline constexpr Seat kFirstPlayerSeat = 1;
 inline constexpr Seat kLastPlayerSeat = 4;
 inline constexpr Seat kWatcherSeat = 255;
+// How often a device says Here (any message it sends counts as well).
+inline constexpr std::chrono::seconds kHereEvery{2};
 // A seat that may type or ask for a screen: the host's, a player's or a watcher's.
 constexpr bool deviceSeat(Seat seat) { return seat <= kLastPlayerSeat || seat == kWatcherSeat; }
 
@@ -245,5 +247,10 @@ std::optional<Bytes> encodeKey(Seat seat, machine::Key key);
 Bytes encodeSync(Seat seat);
 Bytes encodeNotice(NoticeCode code, Seat seat);
 Bytes encodeHere(Seat seat);
+
+// What the log of the device at `seat` says of a notice about its game, in
+// plain ASCII; nothing for the notices that the host's own log lines tell in
+// the players' names.
+std::optional<std::string> noticeLine(const Notice& notice, Seat seat);
 
 }  // namespace quendarilo::wire

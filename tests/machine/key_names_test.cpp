@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace quendarilo::machine {
 namespace {
@@ -94,6 +96,12 @@ TEST(KeyNames, EveryKeyWithANameComesBackFromIt) {
   EXPECT_EQ(keyName(Key::ordinary(255)), std::nullopt);
   EXPECT_EQ(keyName(Key::extended(1)), std::nullopt);
   EXPECT_EQ(keyName(Key{'a', 3}), std::nullopt) << "an ordinary key carries no scan code";
+
+  // The list a device is given holds each of those names once.
+  const std::vector<std::string> names = keyNames();
+  EXPECT_EQ(names.size(), static_cast<std::size_t>(named));
+  EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size());
+  for (const std::string& name : names) EXPECT_EQ(keyName(*keyFromName(name)), name);
 }
 
 }  // namespace

@@ -1,54 +1,40 @@
 // Keys for the game: the keyboard, a touch device's own keyboard for typed
-// lines, taps on the screen and the key bar, all through one queue as the
-// machine's key numbers; and the game's waits, which a queued key ends.
-// Keys are taken only while a game is played.
+// lines, taps on the screen and the key bar, all through one queue by their
+// names in the machine's key table (the browser's names: "F1", "Enter", "a"),
+// which the machine tells the page at the start; and the game's waits, which
+// a queued key (or anything else for the game) ends. Keys are taken only
+// while a game is played.
 const keys = (() => {
   const { $, exposed } = shared;
-  const { canvas, codeOfCharacter, onCursorDrawn } = screen;
+  const { canvas, onCursorDrawn } = screen;
   const { wakeAudio } = sound;
 
   const KEY_QUEUE_LIMIT = 256;
-  const BACKSPACE = 8;
-  const SPACE = 32;
 
   const nameInput = $('name-input');
   const keyQueue = [];
-  let keyWaiter = null;
+  let knownKeys = new Set();  // the machine's key names
+  let waiter = null;
+  let otherInput = () => false;
 
-  const EXTENDED = {
-    ArrowUp: 72, ArrowDown: 80, ArrowLeft: 75, ArrowRight: 77, Home: 71, End: 79, PageUp: 73, PageDown: 81,
-    Insert: 82, Delete: 83,
-  };
-  const ORDINARY = { Escape: 27, Enter: 13, Backspace: BACKSPACE, Tab: 9 };
-
-  // A key as the machine's number for it: code, or scan code times 256.
-  function keyNumber(name) {
-    const f = /^F([1-9]|10)$/.exec(name);
-    if (f) return (58 + Number(f[1])) * 256;
-    if (name in EXTENDED) return EXTENDED[name] * 256;
-    if (name in ORDINARY) return ORDINARY[name];
-    if ([...name].length !== 1) return -1;
-    const point = name.codePointAt(0);
-    if (point >= 32 && point < 127) return point;
-    return codeOfCharacter(point);
+  // The names of the machine's keys, told at the start.
+  function introduce(keyNames) {
+    knownKeys = new Set(keyNames);
   }
 
-  function queueKey(number) {
-    if (number < 0 || exposed.state !== 'playing') return false;
-    if (keyQueue.length < KEY_QUEUE_LIMIT) keyQueue.push(number);
+  // A key by its name in the browser ("F1", "Enter", " ", "a"); whether it
+  // was taken: the machine has such a key and a game is played.
+  function queueNamedKey(name) {
+    if (!knownKeys.has(name) || exposed.state !== 'playing') return false;
+    if (keyQueue.length < KEY_QUEUE_LIMIT) keyQueue.push(name);
     wakeAudio();
-    if (keyWaiter) keyWaiter();
+    wake();
     return true;
   }
 
-  // A key by its name in the browser ("F1", "Enter", " ", "a"); whether it was taken.
-  function queueNamedKey(name) {
-    return queueKey(keyNumber(name));
-  }
-
-  // The next key for the game; -1 for none.
+  // The next key's name for the game; null for none.
   function nextKey() {
-    return keyQueue.length > 0 ? keyQueue.shift() : -1;
+    return keyQueue.length > 0 ? keyQueue.shift() : null;
   }
 
   // A new game starts with no keys pressed before it.
@@ -82,7 +68,7 @@ const keys = (() => {
   nameInput.addEventListener('input', () => {
     const value = nameInput.value;
     if (value.length < FIELD_REST.length) {
-      queueKey(BACKSPACE);
+      queueNamedKey('Backspace');
     } else {
       for (const character of value.slice(FIELD_REST.length)) queueNamedKey(character);
     }
@@ -106,7 +92,7 @@ const keys = (() => {
     if (exposed.cursor && touchScreen) {
       nameInput.focus({ preventScroll: true });
     } else {
-      queueKey(SPACE);
+      queueNamedKey(' ');
     }
   });
 
@@ -126,20 +112,31 @@ const keys = (() => {
 
   // ------------------------------------------------------------ waits
 
-  // Resolves on the deadline, or at once when a key is queued or comes.
-  function wait(milliseconds, forKey) {
+  // Something other than a key that ends a wait for input: `pending()` says
+  // whether it has something now, and its source calls wake() when it comes.
+  function alsoWaitFor(pending) {
+    otherInput = pending;
+  }
+
+  function wake() {
+    if (waiter) waiter();
+  }
+
+  // Resolves on the deadline, or at once when a key (or other input) is
+  // queued or comes.
+  function wait(milliseconds, forInput) {
     return new Promise((resolve) => {
       let timer = 0;
       const done = () => {
         if (timer) clearTimeout(timer);
-        if (keyWaiter === done) keyWaiter = null;
+        if (waiter === done) waiter = null;
         resolve();
       };
-      if (forKey && keyQueue.length > 0) {
+      if (forInput && (keyQueue.length > 0 || otherInput())) {
         soon(done);
         return;
       }
-      if (forKey) keyWaiter = done;
+      if (forInput) waiter = done;
       if (Number.isFinite(milliseconds)) {
         if (milliseconds <= 0) soon(done);
         else timer = setTimeout(done, milliseconds);
@@ -156,5 +153,5 @@ const keys = (() => {
     channel.port2.postMessage(0);
   }
 
-  return { queueNamedKey, nextKey, clearKeys, putKeyboardAway, wait };
+  return { introduce, queueNamedKey, nextKey, clearKeys, putKeyboardAway, alsoWaitFor, wake, wait };
 })();

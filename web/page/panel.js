@@ -128,14 +128,14 @@ const panel = (() => {
     playButton.disabled = true;
   }
 
-  // The settings the game takes from the address, shown on the panel.
-  function offer(computer, easy, marks, paletteName, speed, logShown) {
-    controls.computer.value = String(computer);
-    controls.level.value = easy ? 'easy' : 'hard';
-    controls.marks.checked = marks;
-    controls.palette.value = paletteName;
-    controls.speed.value = String(speed);
-    controls.log.checked = logShown;
+  // The settings the game takes from the address, shown on the panel: as
+  // address parameters, the panel's own names and values.
+  function offer(parameters) {
+    for (const [name, value] of new URLSearchParams(parameters)) {
+      if (!PARAMETERS.includes(name)) continue;
+      if (CHECKBOXES.includes(name)) controls[name].checked = value === '1';
+      else controls[name].value = value;
+    }
     levelShown();
   }
 
@@ -164,6 +164,15 @@ const panel = (() => {
     });
   }
 
+  // A seat of a game hosted elsewhere: no panel, and keys are taken at once.
+  function beginSeat() {
+    exposed.state = 'playing';
+    showPanel(false);
+    clearKeys();
+    canvas.focus({ preventScroll: true });
+    fit();
+  }
+
   function ended() {
     exposed.state = 'ended';
     exposed.cursor = null;
@@ -176,5 +185,5 @@ const panel = (() => {
     showPanel(false);
   }
 
-  return { address, refuse, offer, offerKeptGame, waitForPlay, ended, failed };
+  return { address, refuse, offer, offerKeptGame, waitForPlay, beginSeat, ended, failed };
 })();

@@ -1,5 +1,6 @@
 // The machine's visible page on the canvas, drawn with the glyph file's
-// glyphs in the game's colours; its text for screen readers; the blinking
+// glyphs in the game's colours, as the game hands it over resolved (which
+// glyph, which colours, whether it blinks: src/hosts/web/page_screen.h); its text for screen readers; the blinking
 // cells and the typing cursor on a layer of their own; and the canvas's size
 // in the window, beside or above the move log.
 const screen = (() => {
@@ -12,7 +13,6 @@ const screen = (() => {
   const MARGIN = 16;  // the border around the text, in canvas pixels
   const TEXT_WIDTH = 640;
   const TEXT_HEIGHT = ROWS * GLYPH_HEIGHT;
-  const BLINK_HALF_PERIOD_MS = 250;  // as the terminal blinks
 
   // The exact and readable colours come from the game; this is a fixed
   // theme of clearer colours for palette=terminal, as the browser has no
@@ -32,7 +32,6 @@ const screen = (() => {
   // ------------------------------------------------------------ glyphs
 
   let unicodeOf = null;  // code page 437 -> code point, from the game
-  const codeOf = new Map();  // code point -> code, for typed letters
   let glyphMask = null;  // a canvas of 256 glyphs, white on transparent
   const tinted = new Map();  // colour -> the glyphs in it
   let glyphBits = null;
@@ -100,19 +99,15 @@ const screen = (() => {
     return sheet;
   }
 
-  // The code of a typed character (a code point) in the game's code page; -1
-  // for none. Only the upper half is looked up: the lower is ASCII.
-  function codeOfCharacter(point) {
-    return codeOf.has(point) ? codeOf.get(point) : -1;
-  }
-
   // ------------------------------------------------------------ screen
 
   // Foregrounds and backgrounds (the border too), as CSS colours; set by the game.
   let foregrounds = THEME;
   let backgrounds = THEME;
-  // What the game handed over last, and what the canvas shows.
-  let pending = null;  // {cells, width, border, cursorRow, cursorColumn}
+  let blinkHalfPeriod = 0;  // milliseconds, from the machine
+  // What the game handed over last (see present), and what the canvas shows.
+  let pending = null;
+  let pendingText = null;
   let shown = null;
   let redrawAll = true;
   let blinkAnimation = null;
@@ -125,28 +120,36 @@ const screen = (() => {
   context.fillStyle = '#000';
   context.fillRect(0, 0, canvas.width, canvas.height);
 
-  // The palette and the code page of a game about to start.
-  function setup(paletteName, colours, glyphTable) {
-    const hex = (at) => `#${[...colours.slice(at, at + 3)].map((c) => c.toString(16).padStart(2, '0')).join('')}`;
-    const exact = (first) => Array.from({ length: 16 }, (_, colour) => hex((first + colour) * 3));
-    foregrounds = paletteName === 'terminal' ? THEME : exact(0);
-    backgrounds = paletteName === 'terminal' ? THEME : exact(16);
+  // What the machine tells the page at the start: the blink's half period,
+  // and the code page (for the font that stands in for a missing glyph file).
+  function introduce(blinkHalfPeriodMs, glyphTable) {
+    blinkHalfPeriod = blinkHalfPeriodMs;
+    unicodeOf = Array.from(glyphTable);
+    buildGlyphs();
+  }
+
+  // The colours of the screen to come, as CSS colours: 16 foregrounds, then
+  // 16 backgrounds (the border's too).
+  function palette(paletteName, colours) {
+    foregrounds = paletteName === 'terminal' ? THEME : colours.slice(0, 16);
+    backgrounds = paletteName === 'terminal' ? THEME : colours.slice(16, 32);
     exposed.palette = paletteName;
     tinted.clear();
     redrawAll = true;
-    if (!unicodeOf) {
-      unicodeOf = Array.from(glyphTable);
-      unicodeOf.forEach((point, code) => {
-        if (code >= 128 && !codeOf.has(point)) codeOf.set(point, code);
-      });
-      buildGlyphs();
-    }
   }
 
   // Drawn at once, so a key's answer is on the canvas when the browser next
-  // paints; the game hands over a page only when it changed.
-  function present(cells, width, border, cursorRow, cursorColumn) {
-    pending = { cells, width, border, cursorRow, cursorColumn };
+  // paints. `frame` holds each cell's glyph, foreground, background (indices
+  // into the palette) and blink, which cells changed (null: all of them),
+  // whether any cell blinks, the screen's text when it changed (else null),
+  // the width, border colour and cursor (row 0: none).
+  function present(frame) {
+    // A frame not yet drawn (the glyphs still loading): its changes are lost,
+    // so everything is drawn.
+    if (pending && pending !== shown) redrawAll = true;
+    if (frame.changed === null) redrawAll = true;
+    if (frame.text !== null) pendingText = frame.text;
+    pending = frame;
     draw();
   }
 
@@ -161,23 +164,22 @@ const screen = (() => {
 
   // A cell on the screen as it looks when blinking cells are hidden, and on
   // the blink layer what shows over it in the other phase.
-  function drawCell(screen, index, isCursor) {
-    const width = screen.width;
+  function drawCell(frame, index, isCursor) {
+    const width = frame.width;
     const cellWidth = TEXT_WIDTH / width;
     const x = MARGIN + (index % width) * cellWidth;
     const y = MARGIN + Math.floor(index / width) * GLYPH_HEIGHT;
-    const attr = screen.cells[index * 3 + 1];
-    const foreground = foregrounds[attr & 0x0f];
-    const background = backgrounds[(attr >> 4) & 0x07];
-    const blinks = (attr & 0x80) !== 0;
+    const foreground = foregrounds[frame.foregrounds[index]];
+    const background = backgrounds[frame.backgrounds[index]];
+    const blinks = frame.blinks[index] !== 0;
     context.fillStyle = background;
     context.fillRect(x, y, cellWidth, GLYPH_HEIGHT);
-    if (!blinks) drawGlyph(context, screen, index, foreground, x, y, cellWidth);
+    if (!blinks) drawGlyph(context, frame, index, foreground, x, y, cellWidth);
     blinkContext.clearRect(x, y, cellWidth, GLYPH_HEIGHT);
     if (blinks) {
       blinkContext.fillStyle = background;
       blinkContext.fillRect(x, y, cellWidth, GLYPH_HEIGHT);
-      drawGlyph(blinkContext, screen, index, foreground, x, y, cellWidth);
+      drawGlyph(blinkContext, frame, index, foreground, x, y, cellWidth);
     }
     if (isCursor) {
       blinkContext.fillStyle = foreground;
@@ -185,8 +187,8 @@ const screen = (() => {
     }
   }
 
-  function drawGlyph(target, screen, index, foreground, x, y, cellWidth) {
-    const glyph = screen.cells[index * 3 + 2];
+  function drawGlyph(target, frame, index, foreground, x, y, cellWidth) {
+    const glyph = frame.glyphs[index];
     target.drawImage(glyphsIn(foreground), glyph * GLYPH_WIDTH, 0, GLYPH_WIDTH, GLYPH_HEIGHT, x, y, cellWidth,
       GLYPH_HEIGHT);
   }
@@ -199,8 +201,8 @@ const screen = (() => {
     context.fillRect(MARGIN + TEXT_WIDTH, MARGIN, MARGIN, TEXT_HEIGHT);
   }
 
-  function cursorIndex(screen) {
-    return screen.cursorRow > 0 ? (screen.cursorRow - 1) * screen.width + screen.cursorColumn - 1 : -1;
+  function cursorIndex(frame) {
+    return frame.cursorRow > 0 ? (frame.cursorRow - 1) * frame.width + frame.cursorColumn - 1 : -1;
   }
 
   function draw() {
@@ -208,20 +210,19 @@ const screen = (() => {
     const next = pending;
     const all = redrawAll || !shown || shown.width !== next.width;
     if (all || shown.border !== next.border) drawBorder(next.border);
-    const count = next.width * ROWS;
     const oldCursor = shown && !all ? cursorIndex(shown) : -1;
     const newCursor = cursorIndex(next);
-    let textChanged = all;
-    let blinks = false;
-    if (all) blinkContext.clearRect(0, 0, blinkLayer.width, blinkLayer.height);
-    for (let index = 0; index < count; ++index) {
-      const at = index * 3;
-      const changed = all || next.cells[at + 1] !== shown.cells[at + 1] || next.cells[at + 2] !== shown.cells[at + 2];
-      if (!all && next.cells[at] !== shown.cells[at]) textChanged = true;
-      if (changed || index === oldCursor || index === newCursor) drawCell(next, index, index === newCursor);
-      if (next.cells[at + 1] & 0x80) blinks = true;
+    if (all) {
+      blinkContext.clearRect(0, 0, blinkLayer.width, blinkLayer.height);
+      for (let index = 0; index < next.width * ROWS; ++index) drawCell(next, index, index === newCursor);
+    } else {
+      for (const index of next.changed) drawCell(next, index, index === newCursor);
+      for (const index of [oldCursor, newCursor]) {
+        if (index >= 0 && !next.changed.includes(index)) drawCell(next, index, index === newCursor);
+      }
     }
-    if (textChanged) writeText(next);
+    if (pendingText !== null) screenText.textContent = pendingText;
+    pendingText = null;
     shown = next;
     redrawAll = false;
     exposed.frames += 1;
@@ -229,19 +230,7 @@ const screen = (() => {
     exposed.border = next.border;
     exposed.cursor = newCursor >= 0 ? { row: next.cursorRow, column: next.cursorColumn } : null;
     if (newCursor >= 0) cursorDrawn();
-    blinkWhile(blinks || newCursor >= 0);
-  }
-
-  function writeText(screen) {
-    const lines = [];
-    for (let row = 0; row < ROWS; ++row) {
-      let line = '';
-      for (let column = 0; column < screen.width; ++column) {
-        line += String.fromCodePoint(unicodeOf[screen.cells[(row * screen.width + column) * 3]]);
-      }
-      lines.push(line);
-    }
-    screenText.textContent = lines.join('\n');
+    blinkWhile(next.blinking || newCursor >= 0);
   }
 
   // The layer is shown in the first half of each blink period of the
@@ -257,7 +246,7 @@ const screen = (() => {
     if (blinkAnimation) return;
     blinkAnimation = blinkLayer.animate(
       [{ opacity: 1 }, { opacity: 1, offset: 0.5 }, { opacity: 0, offset: 0.5 }, { opacity: 0 }],
-      { duration: 2 * BLINK_HALF_PERIOD_MS, iterations: Infinity },
+      { duration: 2 * blinkHalfPeriod, iterations: Infinity },
     );
     blinkAnimation.startTime = 0;
     exposed.blinks += 1;
@@ -294,5 +283,5 @@ const screen = (() => {
   }
   window.addEventListener('resize', fit);
 
-  return { canvas, codeOfCharacter, setup, present, onCursorDrawn, text, fit };
+  return { canvas, introduce, palette, present, onCursorDrawn, text, fit };
 })();

@@ -16,6 +16,8 @@ const shared = (() => {
     border: 0,
     cursor: null,
     palette: 'exact',  // the palette of the game shown: exact, readable or terminal
+    network: 'none',  // a seat's connection: none, connecting, joined, lost, left or failed
+    received: { accepted: 0, refused: 0 },  // a seat's messages from the host
   };
 
   // The move log's room, in CSS pixels: beside the screen, or below it in a

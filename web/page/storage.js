@@ -35,18 +35,23 @@ const storage = (() => {
     return saveLock;
   }
 
-  // Never throws: 0 kept, 1 refused by the browser, 2 kept by another window.
+  // What keepSave answers (the game reads them by these names).
+  const KEPT = 'kept';
+  const REFUSED = 'refused';  // by the browser
+  const ELSEWHERE = 'elsewhere';  // another window keeps its own game
+
+  // Never throws.
   function keepSave(bytes) {
-    if (keptElsewhere()) return 2;
+    if (keptElsewhere()) return ELSEWHERE;
     let text = '';
     for (let at = 0; at < bytes.length; at += 8192) {
       text += String.fromCharCode.apply(null, bytes.subarray(at, at + 8192));
     }
     try {
       localStorage.setItem(SAVE_KEY, text);
-      return 0;
+      return KEPT;
     } catch (error) {
-      return 1;
+      return REFUSED;
     }
   }
 

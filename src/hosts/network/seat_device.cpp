@@ -5,26 +5,7 @@
 
 namespace quendarilo::network {
 
-namespace {
-
 using machine::Nanos;
-
-// What a device's own log says of a notice about its game; the host's log
-// lines tell the rest in the players' names.
-const char* noticeLine(const wire::Notice& notice, int seat) {
-  switch (notice.code) {
-    case wire::NoticeCode::kThrottled:
-      return notice.seat == seat ? "You are typing faster than the game takes keys: some were dropped." : nullptr;
-    case wire::NoticeCode::kHostLeft:
-      return "The host has left the game.";
-    case wire::NoticeCode::kSeatToComputer:
-      return notice.seat == seat ? "The computer plays your seat until you type again." : nullptr;
-    default:
-      return nullptr;
-  }
-}
-
-}  // namespace
 
 SeatDevice::SeatDevice(net::Connection& connection, std::string game, int seat)
     : connection_(connection), game_(std::move(game)), seat_(seat) {}
@@ -97,7 +78,8 @@ bool SeatDevice::take(machine::ToneSink& tones, machine::LogSink& log) {
       log.line(line->text);
     } else if (const auto* notice = std::get_if<wire::Notice>(&*message)) {
       if (notice->code == wire::NoticeCode::kHostLeft) hostLeft_ = true;
-      if (const char* text = noticeLine(*notice, seat_)) log.line(text);
+      const wire::Seat seat = watching() ? wire::kWatcherSeat : static_cast<wire::Seat>(seat_);
+      if (const auto text = wire::noticeLine(*notice, seat)) log.line(*text);
     }
   }
   return changed;

@@ -37,7 +37,7 @@
 
 namespace quendarilo::network {
 
-inline constexpr std::chrono::seconds kHeartbeat{2};
+inline constexpr std::chrono::seconds kHeartbeat = wire::kHereEvery;
 inline constexpr std::chrono::seconds kSilenceAllowed{7};
 inline constexpr int kSeats = 4;
 

@@ -45,6 +45,7 @@
 #include <string>
 #include <string_view>
 
+#include "machine/colours.h"
 #include "machine/host.h"
 #include "machine/real_clock.h"
 #include "hosts/terminal/frame.h"
@@ -77,7 +78,7 @@ inline constexpr std::string_view kFrameEnd = "\x1b[?2026l";
 bool syncBracketsFrames(const char* sync);
 
 // Half a blink: the time a blinking cell stays shown, and then hidden.
-inline constexpr Nanos kBlinkHalfPeriod = std::chrono::milliseconds(250);
+inline constexpr Nanos kBlinkHalfPeriod = machine::kBlinkHalfPeriod;
 constexpr bool blinkOn(Nanos time) { return (time / kBlinkHalfPeriod) % 2 == 0; }
 
 class TerminalHost final : public machine::Display,

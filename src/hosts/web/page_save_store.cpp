@@ -3,13 +3,17 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <array>
+#include <string_view>
 #include <vector>
 
 // The page's side of each call is in web/page.js (Module.page).
 
 // clang-format off
-EM_JS(int, qd_page_keep_save, (const char* bytes, int length), {
-  return Module['page'].keepSave(HEAPU8.subarray(bytes, bytes + length));
+EM_JS(int, qd_page_keep_save, (const char* bytes, int length, char* answer, int size), {
+  const said = String(Module['page'].keepSave(HEAPU8.subarray(bytes, bytes + length)));
+  stringToUTF8(said, answer, size);
+  return lengthBytesUTF8(said);
 });
 EM_JS(void, qd_page_discard_save, (), {
   Module['page'].discardSave();
@@ -32,17 +36,30 @@ EM_JS(void, qd_page_offer_kept_game, (int canGoOn, const char* line, const char*
 
 namespace quendarilo::web {
 
+namespace {
+
+// The page's answers to keeping a save (web/page/storage.js), by name.
+struct SaveAnswer {
+  std::string_view name;
+  PageSaveStore::Refusal refusal;
+};
+constexpr std::array kSaveAnswers{
+    SaveAnswer{"kept", PageSaveStore::Refusal::None},
+    SaveAnswer{"refused", PageSaveStore::Refusal::Storage},
+    SaveAnswer{"elsewhere", PageSaveStore::Refusal::OtherWindow},
+};
+
+}  // namespace
+
 void PageSaveStore::save(std::string_view bytes) {
-  switch (qd_page_keep_save(bytes.data(), static_cast<int>(bytes.size()))) {
-    case 0:
-      refusal_ = Refusal::None;
-      break;
-    case 2:
-      refusal_ = Refusal::OtherWindow;
-      break;
-    default:
-      refusal_ = Refusal::Storage;
-      break;
+  std::array<char, 16> answer{};
+  const int length = qd_page_keep_save(bytes.data(), static_cast<int>(bytes.size()), answer.data(),
+                                       static_cast<int>(answer.size()));
+  const std::string_view said(answer.data(), std::min(static_cast<std::size_t>(std::max(length, 0)), answer.size() - 1));
+  // An answer the page should not give: the save was not kept.
+  refusal_ = Refusal::Storage;
+  for (const SaveAnswer& known : kSaveAnswers) {
+    if (known.name == said) refusal_ = known.refusal;
   }
 }
 

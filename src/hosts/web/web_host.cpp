@@ -7,24 +7,30 @@
 #include <limits>
 
 #include "machine/cp437.h"
-#include "machine/palette_rgb.h"
+#include "machine/key_names.h"
 
 // The page's side of each call lives in the page's script (web/page.js),
 // as Module.page; these are only the crossings.
 
 // clang-format off
-EM_JS(void, qd_page_setup, (const char* palette, const std::uint8_t* colours, const char32_t* glyphs, int showLog), {
-  Module['page'].setup(UTF8ToString(palette), HEAPU8.slice(colours, colours + 2 * 16 * 3),
-                       HEAPU32.slice(glyphs >> 2, (glyphs >> 2) + 256), showLog !== 0);
+EM_JS(void, qd_page_introduce, (double blinkHalfPeriodMs, const char32_t* glyphs, const char* keyNames), {
+  Module['page'].introduce({
+    blinkHalfPeriodMs,
+    glyphs: HEAPU32.slice(glyphs >> 2, (glyphs >> 2) + 256),
+    keyNames: UTF8ToString(keyNames).split('\n'),
+  });
 });
-EM_JS(void, qd_page_present, (const std::uint8_t* cells, int width, int border, int cursorRow, int cursorColumn), {
-  Module['page'].present(HEAPU8.slice(cells, cells + 25 * width * 3), width, border, cursorRow, cursorColumn);
+EM_JS(void, qd_page_setup, (int showLog), {
+  Module['page'].setup(showLog !== 0);
 });
-EM_JS(int, qd_page_next_key, (), {
-  return Module['page'].nextKey();
+EM_JS(int, qd_page_next_key, (char* buffer, int size), {
+  const name = Module['page'].nextKey();
+  if (name === null) return -1;
+  stringToUTF8(name, buffer, size);
+  return lengthBytesUTF8(name);
 });
-EM_ASYNC_JS(void, qd_page_wait, (double milliseconds, int forKey), {
-  await Module['page'].wait(milliseconds, forKey !== 0);
+EM_ASYNC_JS(void, qd_page_wait, (double milliseconds, int forInput), {
+  await Module['page'].wait(milliseconds, forInput !== 0);
 });
 EM_JS(int, qd_page_seconds_of_day, (), {
   const now = new Date();
@@ -44,8 +50,8 @@ EM_JS(int, qd_page_address, (char* buffer, int size), {
 EM_JS(void, qd_page_refuse, (const char* line), {
   Module['page'].refuse(UTF8ToString(line));
 });
-EM_JS(void, qd_page_offer, (int computerPlayers, int easy, int marks, const char* palette, int speed, int showLog), {
-  Module['page'].offer(computerPlayers, easy !== 0, marks !== 0, UTF8ToString(palette), speed, showLog !== 0);
+EM_JS(void, qd_page_offer, (const char* parameters), {
+  Module['page'].offer(UTF8ToString(parameters));
 });
 EM_ASYNC_JS(int, qd_page_wait_for_play, (char* buffer, int size), {
   const text = await Module['page'].waitForPlay();
@@ -69,32 +75,6 @@ namespace quendarilo::web {
 namespace {
 
 using machine::Console;
-
-// The code whose glyph the page draws for a mark: the one whose glyph is the
-// shape (the suits are among the control codes' glyphs, which the typing
-// table leaves out), else its stand-in if that is printable ASCII, else '?':
-// the description comes from elsewhere, so nothing in it is taken raw.
-std::uint8_t drawnCode(const machine::Mark& mark) {
-  // 0 and 255 are drawn blank, as a space.
-  for (int code = 1; code < 255; ++code) {
-    if (machine::cp437ToUnicode(static_cast<std::uint8_t>(code)) == mark.shape) return static_cast<std::uint8_t>(code);
-  }
-  const bool printable = mark.standIn > ' ' && mark.standIn < '\x7f';
-  return static_cast<std::uint8_t>(printable ? mark.standIn : '?');
-}
-
-// As the address and the start panel name it.
-const char* paletteName(machine::Palette palette) {
-  switch (palette) {
-    case machine::Palette::kReadable:
-      return "readable";
-    case machine::Palette::kTerminal:
-      return "terminal";
-    case machine::Palette::kExact:
-      break;
-  }
-  return "exact";
-}
 
 double toMilliseconds(Nanos time) { return static_cast<double>(time.count()) / 1e6; }
 
@@ -147,74 +127,34 @@ std::string fromPage(Fetch fetch) {
 
 }  // namespace
 
-WebHost::WebHost(const ShowSettings& settings) : marks_(settings.marks), showLog_(settings.showLog) {
-  std::array<char32_t, 256> glyphs{};
-  for (int code = 0; code < 256; ++code) {
-    glyphs[static_cast<std::size_t>(code)] = machine::cp437ToUnicode(static_cast<std::uint8_t>(code));
-  }
-  // Foregrounds in the palette asked for, then backgrounds (and the border)
-  // in the exact one: a readable palette lifts what is drawn, never what it
-  // stands on.
-  std::array<std::uint8_t, 2 * 16 * 3> colours{};
-  std::size_t at = 0;
-  for (const machine::Palette palette : {settings.palette, machine::Palette::kExact}) {
-    for (int colour = 0; colour < 16; ++colour) {
-      const machine::Rgb rgb = machine::paletteRgb(colour, palette);
-      colours[at++] = rgb.red;
-      colours[at++] = rgb.green;
-      colours[at++] = rgb.blue;
-    }
-  }
-  qd_page_setup(paletteName(settings.palette), colours.data(), glyphs.data(), settings.showLog ? 1 : 0);
+WebHost::WebHost(const ShowSettings& settings)
+    : marks_(settings.marks), palette_(wire::screenPalette(settings.palette)), showLog_(settings.showLog) {
+  qd_page_setup(settings.showLog ? 1 : 0);
 }
 
 void WebHost::present(const Console& console) {
-  const bool cursorVisible = console.cursorVisible();
-  const bool unchanged =
-      shownAny_ && console.changes() == shownChanges_ && cursorVisible == shownCursorVisible_ &&
-      (!cursorVisible || (console.cursorRow() == shownCursorRow_ && console.cursorColumn() == shownCursorColumn_));
-  if (unchanged) return;
-  const int width = console.width();
-  const int page = console.visualPage();
-  std::size_t at = 0;
-  for (int row = 1; row <= machine::kRows; ++row) {
-    for (int column = 1; column <= width; ++column) {
-      const machine::Cell& cell = console.cell(page, row, column);
-      const auto mark = machine::markAt(marks_, cell, page, width, row, column);
-      cells_[at++] = cell.code;
-      cells_[at++] = cell.attr;
-      cells_[at++] = mark ? drawnCode(*mark) : cell.code;
-    }
+  const std::optional<wire::Bytes> message = encoder_.next(console, marks_, palette_);
+  if (!message) return;
+  // The same decoding as a seat's page: what the page draws is what a
+  // display elsewhere would.
+  if (!receiver_.receive(*message)) {
+    encoder_.wholeScreen();
+    return;
   }
-  qd_page_present(cells_.data(), width, console.border(), cursorVisible ? console.cursorRow() : 0,
-                  cursorVisible ? console.cursorColumn() : 0);
-  shownAny_ = true;
-  shownChanges_ = console.changes();
-  shownCursorVisible_ = cursorVisible;
-  shownCursorRow_ = console.cursorRow();
-  shownCursorColumn_ = console.cursorColumn();
+  screen_.show(receiver_.mirror());
 }
 
-std::optional<machine::Key> WebHost::nextKey() {
-  const int key = qd_page_next_key();
-  if (key < 0) return std::nullopt;
-  return machine::Key{static_cast<std::uint8_t>(key & 0xFF), static_cast<std::uint8_t>((key >> 8) & 0xFF)};
-}
+std::optional<machine::Key> WebHost::nextKey() { return nextPageKey(); }
 
 Nanos WebHost::now() {
   // The page's performance.now(), the clock the page schedules tones and blinks on.
   return Nanos(static_cast<Nanos::rep>(std::llround(emscripten_get_now() * 1e6)));
 }
 
-void WebHost::waitUntil(Nanos deadline) {
-  const double wait =
-      deadline == Nanos::max() ? std::numeric_limits<double>::infinity() : toMilliseconds(deadline - now());
-  qd_page_wait(wait, 1);
-}
+void WebHost::waitUntil(Nanos deadline) { waitForPage(deadline, true); }
 
 void WebHost::holdUntil(Nanos deadline) {
-  const Nanos left = deadline - now();
-  if (left > Nanos::zero()) qd_page_wait(toMilliseconds(left), 0);
+  if (deadline > now()) waitForPage(deadline, false);
 }
 
 int WebHost::secondsOfDay() { return qd_page_seconds_of_day(); }
@@ -233,6 +173,36 @@ void WebHost::line(std::string_view text) {
   qd_page_log(machine::cp437ToUtf8(text).c_str());
 }
 
+void introducePage() {
+  std::array<char32_t, 256> glyphs{};
+  for (int code = 0; code < 256; ++code) {
+    glyphs[static_cast<std::size_t>(code)] = machine::cp437ToUnicode(static_cast<std::uint8_t>(code));
+  }
+  std::string names;
+  for (const std::string& name : machine::keyNames()) names += (names.empty() ? "" : "\n") + name;
+  qd_page_introduce(static_cast<double>(machine::kBlinkHalfPeriod.count()), glyphs.data(), names.c_str());
+}
+
+std::optional<machine::Key> nextPageKey() {
+  // The page queues only the names it was given; anything else is dropped.
+  for (;;) {
+    std::array<char, machine::kMaxKeyNameBytes + 1> buffer{};
+    const int length = qd_page_next_key(buffer.data(), static_cast<int>(buffer.size()));
+    if (length < 0) return std::nullopt;
+    if (static_cast<std::size_t>(length) >= buffer.size()) continue;
+    if (const auto key = machine::keyFromName(std::string_view(buffer.data(), static_cast<std::size_t>(length)))) {
+      return key;
+    }
+  }
+}
+
+void waitForPage(Nanos deadline, bool forInput) {
+  const Nanos now(static_cast<Nanos::rep>(std::llround(emscripten_get_now() * 1e6)));
+  const double wait =
+      deadline == Nanos::max() ? std::numeric_limits<double>::infinity() : toMilliseconds(deadline - now);
+  qd_page_wait(wait, forInput ? 1 : 0);
+}
+
 std::vector<std::pair<std::string, std::string>> addressParameters() {
   return decodedPairs(fromPage([](char* buffer, int size) { return qd_page_address(buffer, size); }));
 }
@@ -240,7 +210,11 @@ std::vector<std::pair<std::string, std::string>> addressParameters() {
 void refuseAddress(const std::string& line) { qd_page_refuse(line.c_str()); }
 
 void offerSettings(int computerPlayers, bool easy, bool marks, machine::Palette palette, int speed, bool showLog) {
-  qd_page_offer(computerPlayers, easy ? 1 : 0, marks ? 1 : 0, paletteName(palette), speed, showLog ? 1 : 0);
+  // As the address and waitForPlay's answer write them.
+  const std::string parameters = "computer=" + std::to_string(computerPlayers) + "&level=" + (easy ? "easy" : "hard") +
+                                 "&log=" + (showLog ? "1" : "0") + "&marks=" + (marks ? "1" : "0") +
+                                 "&palette=" + paletteName(palette) + "&speed=" + std::to_string(speed);
+  qd_page_offer(parameters.c_str());
 }
 
 std::vector<std::pair<std::string, std::string>> waitForPlay() {

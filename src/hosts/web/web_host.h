@@ -6,10 +6,14 @@
 // Rules:
 // - The page never calls into the program: the program hands the page what
 //   to draw and what to sound, and takes keys from the page's queue.
-// - present() hands over the visible page only when it changed: its cells
-//   (code, attribute, glyph to draw), width, border and cursor.
-// - Blinking is the page's own work (two blinks a second, as on the
-//   terminal), so a blinking screen never wakes the program.
+// - present() speaks to the page as a display outside the process would be
+//   spoken to: the visible page goes through the wire's encoder into a
+//   receiver's mirror, and the page draws the mirror (page_screen.h), only
+//   what changed.
+// - Keys come from the page by their names in the machine's key table
+//   (machine/key_names.h); the page is told the names at the start.
+// - Blinking is the page's own work (machine::kBlinkHalfPeriod, which it is
+//   told at the start), so a blinking screen never wakes the program.
 // - waitUntil ends at the deadline or as soon as a key is queued; holdUntil
 //   only at the deadline (keys stay queued for later).
 // - Marks: a cell that the game's mark rules mark (machine/marks.h) is drawn
@@ -30,10 +34,13 @@
 #include <string_view>
 #include <vector>
 
+#include "hosts/web/page_screen.h"
 #include "machine/colours.h"
 #include "machine/console.h"
 #include "machine/host.h"
 #include "machine/marks.h"
+#include "wire/screen_encoder.h"
+#include "wire/screen_mirror.h"
 
 namespace quendarilo::web {
 
@@ -67,15 +74,22 @@ class WebHost final : public machine::Display,
 
  private:
   machine::MarkRules marks_;
+  wire::ScreenPalette palette_;
   bool showLog_ = false;
-  // Three bytes a cell of the visible page: code, attribute, code drawn.
-  std::array<std::uint8_t, machine::kRows * machine::kMaxColumns * 3> cells_{};
-  bool shownAny_ = false;
-  std::uint64_t shownChanges_ = 0;
-  bool shownCursorVisible_ = false;
-  int shownCursorRow_ = 0;
-  int shownCursorColumn_ = 0;
+  wire::ScreenEncoder encoder_;
+  wire::Receiver receiver_;
+  PageScreen screen_;
 };
+
+// Tells the page, once before anything else, what it needs of the machine:
+// the blink's half period, the code page (for a font that stands in for the
+// glyph file) and the names of the keys it may queue.
+void introducePage();
+// The next key the page queued, by name, if the machine has such a key.
+std::optional<machine::Key> nextPageKey();
+// Suspends the program until the deadline, or until the page has something
+// for it (a key queued, or a hosted game's message) when `forInput`.
+void waitForPage(Nanos deadline, bool forInput);
 
 // What the page asks for before a game: the address's parameters, decoded,
 // as name and value pairs (empty when the address has none).
