@@ -297,7 +297,8 @@ std::string usageText(std::string_view program) {
   line("");
   line("Keys in the game: F1 help, F2 new game, F3-F6 sound, F7 instructions, F10 quit");
   line("(Alt+1 .. Alt+0 work as F1 .. F10 where the terminal keeps those keys for");
-  line("itself).");
+  line("itself). Hosting a game, F9 lets the computer play for the players who are");
+  line("away.");
   return text;
 }
 
