@@ -73,7 +73,9 @@ Refusable<KeyBytes> decode(std::string_view text, std::span<const std::uint8_t> 
   std::vector<std::uint8_t> raw = unbase32(text, size);
   struct Wipe {
     std::vector<std::uint8_t>& bytes;
-    ~Wipe() { explicit_bzero(bytes.data(), bytes.size()); }
+    ~Wipe() {
+      if (!bytes.empty()) explicit_bzero(bytes.data(), bytes.size());
+    }
   } wipe{raw};
   if (raw.empty()) {
     return Refusable<KeyBytes>::refused("The " + std::string(kind) + " is not " + std::to_string(base32Length(size)) +
