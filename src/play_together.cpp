@@ -16,6 +16,7 @@
 
 #include "computer/program.h"
 #include "computer/seats_typist.h"
+#include "hosts/network/connection_channel.h"
 #include "hosts/network/seat_device.h"
 #include "hosts/network/shared_game.h"
 #include "hosts/terminal/run.h"
@@ -112,12 +113,14 @@ std::string seatLine(int seat, const char* what) {
 // gone. The lobby's seed in it is no secret (lobby.h).
 class LobbyFile {
  public:
-  LobbyFile(std::filesystem::path path, const std::string& websocketUrl, const net::UserKey& lobbyKey)
+  LobbyFile(std::filesystem::path path, const std::string& websocketUrl, const std::string& clientUrl,
+            const net::UserKey& lobbyKey)
       : path_(std::move(path)) {
     const std::filesystem::path fresh = path_.string() + ".new";
     {
       std::ofstream out(fresh, std::ios::binary | std::ios::trunc);
-      out << "{\"ws\": [\"" << websocketUrl << "\"], \"lobby\": \"" << lobbyKey.seedText() << "\"}\n";
+      out << "{\"ws\": [\"" << websocketUrl << "\"], \"nats\": [\"" << clientUrl << "\"], \"lobby\": \""
+          << lobbyKey.seedText() << "\"}\n";
       if (!out.flush()) throw std::runtime_error("it cannot be written");
     }
     std::error_code error;
@@ -176,7 +179,8 @@ int hostGame(const std::string& program, const cli::Command& command, machine::T
   }
   net::Connection& connection = *opened.value();
   const quendarilo::ShowOptions show{settings.speed, settings.marks, settings.palette};
-  network::SharedGame shared(connection, game, show.marks ? marbleMarks() : machine::MarkRules{}, show.palette);
+  network::ConnectionChannel channel(connection);
+  network::SharedGame shared(channel, game, show.marks ? marbleMarks() : machine::MarkRules{}, show.palette);
   for (const std::string& subject : {net::allKeysSubject(game), net::allSyncSubject(game)}) {
     if (const std::string why = connection.subscribe(subject); !why.empty()) {
       tell(program, "--host cannot listen for the players: " + why);
@@ -196,7 +200,8 @@ int hostGame(const std::string& program, const cli::Command& command, machine::T
       return terminal::kExitError;
     }
     try {
-      lobbyFile.emplace(network.lobbyFile, "ws://" + where + ":" + std::to_string(broker->websocketPort()), lobbyKey);
+      lobbyFile.emplace(network.lobbyFile, "ws://" + where + ":" + std::to_string(broker->websocketPort()),
+                        "nats://" + where + ":" + std::to_string(broker->clientPort()), lobbyKey);
     } catch (const std::exception& error) {
       tell(program, "--lobby-file " + cli::quoted(network.lobbyFile, cli::kQuotedPathBytes) + ": " + error.what());
       return terminal::kExitError;
@@ -274,7 +279,7 @@ int hostGame(const std::string& program, const cli::Command& command, machine::T
   run.marks = marbleMarks();
   run.showMarks = show.marks;
   run.alsoShow = &devicesDisplay;
-  run.wakeFd = shared.wakeFd();
+  run.wakeFd = channel.wakeFd();
   run.onWake = pump;
   run.hostKey = [&](const Key& key) {
     if (key != kHandOverKey) return false;
