@@ -237,6 +237,7 @@ const network = (() => {
     friendsPanel.hidden = true;
     friendsLinks.replaceChildren();
     exposed.links = [];
+    exposed.network = 'none';
     hostSeed = null;
   }
 
