@@ -1,6 +1,7 @@
 // Play with friends: the page hosts the game in its own tab on the broker of
-// a terminal host started with --lobby-file (the real program in a pty), and
-// a second browser (a process of its own) takes seat 2 with the page's link.
+// a terminal host started with --lobby-file (the real program in a pty), a
+// second browser (a process of its own) takes seat 2 with the page's link,
+// and a terminal watches with the watch link.
 // The lobby's key, handed to every page, lets in nothing but game creations.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -8,12 +9,13 @@ import { access, cp, mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { GamePage, launchBrowser, siteFolder } from './support/game_page.mjs';
-import { hostGame } from './support/hosted_game.mjs';
+import { hostGame, joinFromTerminal } from './support/hosted_game.mjs';
 import { serveFolder } from './support/server.mjs';
 
 let folder;
 let server;
 let terminal;
+let watcher;
 const browsers = [];
 before(async () => {
   // A copy of the site, so that the host's broker.json goes beside the page
@@ -26,6 +28,7 @@ before(async () => {
 });
 after(async () => {
   for (const browser of browsers) await browser.close().catch(() => {});
+  await watcher?.stop();
   await terminal?.stop();
   await server?.close();
   if (folder) await rm(folder, { recursive: true, force: true });
@@ -60,6 +63,7 @@ test('a tab hosts a game for friends and a second browser plays seat 2 with its 
     await host.waitForState('start');
     await host.page.click('#friends');
     await networkState(host, 'hosting');
+    await host.page.waitForFunction(() => window.quendarilo.links.length === 4, { timeout: 15000, polling: 50 });
 
     // The links, as text with a copy button each, for seats 2-4 and a watcher.
     const rows = await host.page.$$eval('#friends-links li', (items) =>
@@ -92,8 +96,17 @@ test('a tab hosts a game for friends and a second browser plays seat 2 with its 
     await host.type('ann');
     await host.press('Enter');
 
-    // Player 2's name is typed in the other browser.
+    // Player 2's name is typed in the other browser; a terminal watches
+    // with the watch link, and is shown the screen as it stands.
     await sameScreen(host, seat, namePrompt(2), "player 2's name prompt");
+    watcher = joinFromTerminal(links[3]);
+    const deadline = Date.now() + 20000;
+    // Its terminal is drawn a cell at a time: the text without the escapes and blanks.
+    const drawn = () => watcher.output().replace(/\x1b(\[[0-9;?]*[A-Za-z]|[()][A-Z0-9]|.)/g, '').replace(/\s/g, '');
+    while (!drawn().includes('Enternameofplayer#2')) {
+      assert.ok(watcher.running() && Date.now() < deadline, `the terminal watcher printed:\n${watcher.output()}`);
+      await new Promise((resolve) => setTimeout(resolve, 50));
+    }
     await seat.type('bob');
     await seat.press('Enter');
 
