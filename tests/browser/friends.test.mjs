@@ -56,7 +56,7 @@ async function sameScreen(first, second, condition, what) {
   return screen;
 }
 
-test('a tab hosts a game for friends and a second browser plays seat 2 with its link', { timeout: 240000 },
+test('a tab hosts a game for friends and a second browser plays seat 2 with its link', { timeout: 280000 },
   async () => {
     const host = await open(browsers[0], `${server.origin}/`);
     await host.page.waitForSelector('#friends:not([hidden])', { timeout: 15000 });
@@ -125,9 +125,29 @@ test('a tab hosts a game for friends and a second browser plays seat 2 with its 
       await host.waitFor((s) => s.toString() !== seen, 'the roll to be taken');
     }
 
-    assert.deepEqual(host.errors, []);
     assert.deepEqual(seat.errors, []);
+
+    // Seat 2's device goes away: the tab's log says so, and its button lets
+    // the computer play BOB, so the game goes on.
     await seat.page.close();
+    await host.page.waitForFunction(() => [...document.getElementById('log-panel').children]
+      .some((line) => line.textContent === 'PLAYER 2 HAS GONE; F9 LETS THE COMPUTER PLAY'), { timeout: 30000, polling: 100 });
+    await host.page.click('#hand-over');
+    const giveUp = Date.now() + 90000;
+    for (;;) {
+      const screen = await host.screen();
+      assert.ok(Date.now() < giveUp, `the computer did not roll for BOB; the screen:\n${screen}`);
+      if (/BOB'S +Roll!/.test(screen.row(21))) {
+        const seen = screen.toString();
+        await host.waitFor((s) => s.toString() !== seen, 'the computer to roll for BOB', 20000);
+        break;
+      }
+      // ANN rolls, and takes the first marble offered.
+      if (/ANN'S +Roll!/.test(screen.row(21))) await host.press(' ');
+      else if (screen.rowHas(21, "ANN'S")) await host.press('Enter');
+      await new Promise((resolve) => setTimeout(resolve, 300));
+    }
+    assert.deepEqual(host.errors, []);
     await host.page.close();
   });
 
