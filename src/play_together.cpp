@@ -6,6 +6,8 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -14,6 +16,7 @@
 
 #include "computer/program.h"
 #include "computer/seats_typist.h"
+#include "hosts/network/connection_channel.h"
 #include "hosts/network/seat_device.h"
 #include "hosts/network/shared_game.h"
 #include "hosts/terminal/run.h"
@@ -24,6 +27,7 @@
 #include "net/broker.h"
 #include "net/connection.h"
 #include "net/link.h"
+#include "net/lobby_keeper.h"
 #include "net/nkey.h"
 #include "net/subjects.h"
 #include "state/game_state.h"
@@ -103,6 +107,40 @@ std::string seatLine(int seat, const char* what) {
   return "PLAYER " + std::to_string(seat) + " " + what;
 }
 
+// The lobby's file (--lobby-file): how a page reaches the broker to host a
+// game of its own. Written beside and renamed over, so a page never reads
+// half of it; removed with the game, so no page is sent to a broker that is
+// gone. The lobby's seed in it is no secret (lobby.h).
+class LobbyFile {
+ public:
+  LobbyFile(std::filesystem::path path, const std::string& websocketUrl, const std::string& clientUrl,
+            const net::UserKey& lobbyKey)
+      : path_(std::move(path)) {
+    const std::filesystem::path fresh = path_.string() + ".new";
+    {
+      std::ofstream out(fresh, std::ios::binary | std::ios::trunc);
+      out << "{\"ws\": [\"" << websocketUrl << "\"], \"nats\": [\"" << clientUrl << "\"], \"lobby\": \""
+          << lobbyKey.seedText() << "\"}\n";
+      if (!out.flush()) throw std::runtime_error("it cannot be written");
+    }
+    std::error_code error;
+    std::filesystem::rename(fresh, path_, error);
+    if (error) {
+      std::filesystem::remove(fresh, error);
+      throw std::runtime_error("it cannot be written");
+    }
+  }
+  ~LobbyFile() {
+    std::error_code ignored;
+    std::filesystem::remove(path_, ignored);
+  }
+  LobbyFile(const LobbyFile&) = delete;
+  LobbyFile& operator=(const LobbyFile&) = delete;
+
+ private:
+  std::filesystem::path path_;
+};
+
 }  // namespace
 
 int hostGame(const std::string& program, const cli::Command& command, machine::ToneSink& speaker,
@@ -113,7 +151,9 @@ int hostGame(const std::string& program, const cli::Command& command, machine::T
   const net::UserKey hostKey = net::UserKey::generate();
   std::array<std::optional<net::UserKey>, net::kSeats + 1> seatKeys;
   const net::UserKey watchKey = net::UserKey::generate();
-  std::vector<net::BrokerUser> users{{hostKey.publicKey(), game, net::Role::host()},
+  const bool lobby = !network.lobbyFile.empty();
+  const net::UserKey lobbyKey = net::UserKey::generate();
+  std::vector<net::BrokerUser> users{{hostKey.publicKey(), game, net::Role::host(), lobby},
                                      {watchKey.publicKey(), game, net::Role::watcher()}};
   for (int seat = 2; seat <= net::kSeats; ++seat) {
     seatKeys[static_cast<std::size_t>(seat)] = net::UserKey::generate();
@@ -125,6 +165,7 @@ int hostGame(const std::string& program, const cli::Command& command, machine::T
     net::BrokerOptions options;
     options.listenHost = network.listenHost;
     options.clientPort = network.listenPort;
+    if (lobby) options.lobbyKey = lobbyKey.publicKey();
     broker.emplace(options, users);
   } catch (const net::BrokerError& error) {
     tell(program, std::string("--host cannot start its broker: ") + error.what());
@@ -138,7 +179,8 @@ int hostGame(const std::string& program, const cli::Command& command, machine::T
   }
   net::Connection& connection = *opened.value();
   const quendarilo::ShowOptions show{settings.speed, settings.marks, settings.palette};
-  network::SharedGame shared(connection, game, show.marks ? marbleMarks() : machine::MarkRules{}, show.palette);
+  network::ConnectionChannel channel(connection);
+  network::SharedGame shared(channel, game, show.marks ? marbleMarks() : machine::MarkRules{}, show.palette);
   for (const std::string& subject : {net::allKeysSubject(game), net::allSyncSubject(game)}) {
     if (const std::string why = connection.subscribe(subject); !why.empty()) {
       tell(program, "--host cannot listen for the players: " + why);
@@ -147,6 +189,24 @@ int hostGame(const std::string& program, const cli::Command& command, machine::T
   }
 
   const std::string where = advertisedHost(network);
+  // Destroyed before the broker, whose one caller it is while it lives.
+  std::optional<net::LobbyKeeper> lobbyKeeper;
+  std::optional<LobbyFile> lobbyFile;
+  if (lobby) {
+    try {
+      lobbyKeeper.emplace(*broker, hostKey);
+    } catch (const net::BrokerError& error) {
+      tell(program, std::string("--lobby-file: the lobby cannot open: ") + error.what());
+      return terminal::kExitError;
+    }
+    try {
+      lobbyFile.emplace(network.lobbyFile, "ws://" + where + ":" + std::to_string(broker->websocketPort()),
+                        "nats://" + where + ":" + std::to_string(broker->clientPort()), lobbyKey);
+    } catch (const std::exception& error) {
+      tell(program, "--lobby-file " + cli::quoted(network.lobbyFile, cli::kQuotedPathBytes) + ": " + error.what());
+      return terminal::kExitError;
+    }
+  }
   const std::string page = network.pageAddress.empty() ? "http://" + where + "/" : network.pageAddress;
   const auto linkFor = [&](net::Role role, const net::UserKey& key) {
     net::JoinLink link;
@@ -219,7 +279,7 @@ int hostGame(const std::string& program, const cli::Command& command, machine::T
   run.marks = marbleMarks();
   run.showMarks = show.marks;
   run.alsoShow = &devicesDisplay;
-  run.wakeFd = shared.wakeFd();
+  run.wakeFd = channel.wakeFd();
   run.onWake = pump;
   run.hostKey = [&](const Key& key) {
     if (key != kHandOverKey) return false;

@@ -56,6 +56,12 @@ const page = {
   leave: network.leave,
   seatStatus: network.seatStatus,
   seatCounts: network.seatCounts,
+  friendsOffered: network.friendsOffered,
+  prepareHosting: network.prepareHosting,
+  hostConnect: network.hostConnect,
+  showLinks: network.showLinks,
+  hideLinks: network.hideLinks,
+  handOverAsked: network.handOverAsked,
 };
 
 window.Module = {

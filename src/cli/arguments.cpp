@@ -201,6 +201,12 @@ Command parseArguments(const std::vector<std::string_view>& arguments) {
       listenGiven = true;
       continue;
     }
+    if (const auto value = optionValue(arguments, index, "--lobby-file", missing)) {
+      if (missing || value->empty()) return refuseValue("--lobby-file", "a file name", true, *value);
+      command.settings.network.lobbyFile = std::string(*value);
+      listenGiven = true;
+      continue;
+    }
     if (const auto value = optionValue(arguments, index, "--page", missing)) {
       if (missing || !plausiblePage(*value)) {
         return refuseValue("--page", "the http:// or https:// address of the game's page", missing, *value);
@@ -218,13 +224,14 @@ Command parseArguments(const std::vector<std::string_view>& arguments) {
     for (const std::string_view argument : arguments) {
       if (argument.starts_with("--computer") || argument.starts_with("--level") || argument.starts_with("--speed") ||
           argument.starts_with("--marks") || argument.starts_with("--palette") || argument == "--resume" ||
-          argument == "--host" || argument.starts_with("--listen") || argument.starts_with("--page")) {
+          argument == "--host" || argument.starts_with("--listen") || argument.starts_with("--page") ||
+          argument.starts_with("--lobby-file")) {
         onlyJoin = false;
       }
     }
     if (!onlyJoin) return refuse("--join plays the host's game as the host shows it and takes no others but --log and --log-file");
   }
-  if (listenGiven && role != NetworkSettings::Role::Host) return refuse("--listen and --page go with --host");
+  if (listenGiven && role != NetworkSettings::Role::Host) return refuse("--listen, --page and --lobby-file go with --host");
   if (role == NetworkSettings::Role::Host && command.resume) return refuse("--host starts a new game and takes no --resume");
   if (command.resume && shapesTheGame) {
     return refuse("--resume goes on with the saved game's own options and takes no others but --log and --log-file");
@@ -243,7 +250,8 @@ std::string usageText(std::string_view program) {
   line("       " + std::string(name.size(), ' ') + " [--palette exact|readable|terminal] [--speed N]");
   line("       " + std::string(name.size(), ' ') + " [--log] [--log-file FILE]");
   line("       " + name + " --resume [--log] [--log-file FILE]");
-  line("       " + name + " --host [--listen HOST[:PORT]] [--page URL] [options]");
+  line("       " + name + " --host [--listen HOST[:PORT]] [--page URL] [--lobby-file FILE]");
+  line("       " + std::string(name.size(), ' ') + "        [options]");
   line("       " + name + " --join LINK [--log] [--log-file FILE]");
   line("       " + name + " --help | --version");
   line("A race board game for two to four players who share one keyboard and one screen.");
@@ -290,6 +298,11 @@ std::string usageText(std::string_view program) {
   line("                 machine only; PORT free by default)");
   line("  --page URL     the address of the game's page, for links that open in a");
   line("                 browser (./play --host sets it)");
+  line("  --lobby-file FILE  also let browser tabs host games of their own on this");
+  line("                 broker (Play with friends on the page): FILE gets the");
+  line("                 broker's WebSocket address and the lobby's key, which is no");
+  line("                 secret (./play --host writes it beside the page); it is");
+  line("                 removed when the game ends");
   line("  --join LINK    take the seat (or watch) that a host's link gives, here in");
   line("                 this terminal");
   line("  --help         print this text and exit");

@@ -21,6 +21,9 @@ struct NetworkSettings {
   int listenPort = 0;  // 0: a free port
   std::string pageAddress;  // the page's address for browser links; empty: links for terminals only
   std::string link;         // what --join was given: a link or a short code
+  // Where the host writes how a browser tab reaches the broker's lobby, so
+  // the page can host games of its own there; empty: no lobby.
+  std::string lobbyFile;
   friend bool operator==(const NetworkSettings&, const NetworkSettings&) = default;
 };
 

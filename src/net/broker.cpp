@@ -19,6 +19,7 @@
 #include <sstream>
 #include <thread>
 
+#include "net/lobby.h"
 #include "net/nkey.h"
 
 namespace quendarilo::net {
@@ -156,7 +157,13 @@ PrivateBroker::PrivateBroker(BrokerOptions options, std::vector<BrokerUser> user
     : options_(std::move(options)), users_(std::move(users)) {
   if (!plainHost(options_.listenHost)) throw BrokerError("The broker's listen address is not a plain address.");
   if (users_.empty()) throw BrokerError("A broker needs at least one user.");
-  for (const BrokerUser& user : users_) checkUser(user);
+  if (!options_.lobbyKey.empty() && !decodeUserPublicKey(options_.lobbyKey)) {
+    throw BrokerError("The lobby's key is not a public user key.");
+  }
+  for (std::size_t i = 0; i < users_.size(); ++i) {
+    checkUser(users_[i]);
+    if (knows(users_[i].publicKey, i)) throw BrokerError("A broker user's key is given twice.");
+  }
   program_ = findProgram(options_.serverProgram);
   clientPort_ = options_.clientPort == 0 ? freePort(options_.listenHost) : options_.clientPort;
   websocketPort_ = options_.websocketPort == 0 ? freePort(options_.listenHost) : options_.websocketPort;
@@ -218,10 +225,15 @@ void PrivateBroker::writeConfiguration() const {
   }
   config << "authorization {\n  timeout: 2\n  users: [\n";
   for (const BrokerUser& user : users_) {
-    const Permissions permissions = permissionsOf(user.game, user.role);
+    Permissions permissions = permissionsOf(user.game, user.role);
+    if (user.readsLobby) permissions.subscribe.emplace_back(kLobbySubject);
     config << "    {nkey: \"" << user.publicKey << "\", permissions: {publish: {allow: "
            << quotedList(permissions.publish) << "}, subscribe: {allow: " << quotedList(permissions.subscribe)
            << "}}}\n";
+  }
+  if (!options_.lobbyKey.empty()) {
+    config << "    {nkey: \"" << options_.lobbyKey << "\", permissions: {publish: {allow: "
+           << quotedList({std::string(kLobbySubject)}) << "}, subscribe: {deny: [\">\"]}}}\n";
   }
   config << "  ]\n}\n";
 
@@ -350,8 +362,25 @@ void PrivateBroker::stop() {
   pid_ = 0;
 }
 
+bool PrivateBroker::knows(std::string_view publicKey, std::size_t before) const {
+  if (publicKey == options_.lobbyKey) return true;
+  for (std::size_t i = 0; i < std::min(before, users_.size()); ++i) {
+    if (users_[i].publicKey == publicKey) return true;
+  }
+  return false;
+}
+
+bool PrivateBroker::knowsGame(std::string_view game) const {
+  return std::any_of(users_.begin(), users_.end(), [&](const BrokerUser& user) { return user.game == game; });
+}
+
 void PrivateBroker::addUsers(const std::vector<BrokerUser>& users) {
-  for (const BrokerUser& user : users) checkUser(user);
+  for (std::size_t i = 0; i < users.size(); ++i) {
+    checkUser(users[i]);
+    bool twice = knows(users[i].publicKey);
+    for (std::size_t j = 0; j < i; ++j) twice = twice || users[j].publicKey == users[i].publicKey;
+    if (twice) throw BrokerError("A broker user's key is given twice.");
+  }
   users_.insert(users_.end(), users.begin(), users.end());
   writeConfiguration();
   if (pid_ <= 0) return;

@@ -16,6 +16,7 @@
 //   then SIGKILL), and it is killed when the thread that started it dies
 //   (PR_SET_PDEATHSIG), so start a broker from a thread that lives as long as
 //   the broker.
+// - Every key is one user's: a key given twice (to the lobby too) is refused.
 // - Not thread-safe: one owner calls it.
 #pragma once
 
@@ -23,7 +24,9 @@
 
 #include <filesystem>
 #include <stdexcept>
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "net/subjects.h"
@@ -40,6 +43,8 @@ struct BrokerUser {
   std::string publicKey;  // "U..." (nkey.h)
   std::string game;
   Role role;
+  // The broker's own host: it also reads the lobby's creations (lobby.h).
+  bool readsLobby = false;
 };
 
 struct BrokerOptions {
@@ -51,6 +56,9 @@ struct BrokerOptions {
   int maxConnections = 64;
   int startTimeoutMs = 10000;
   std::string serverProgram;  // empty: nats-server on PATH, then in /usr/sbin and /usr/local/sbin
+  // The lobby user's public key (lobby.h), who may only publish creations;
+  // empty: no lobby.
+  std::string lobbyKey;
 };
 
 class PrivateBroker {
@@ -75,6 +83,9 @@ class PrivateBroker {
   // More games' users: the configuration is written again and the running
   // server reloads it (SIGHUP); returns when the server says it has.
   void addUsers(const std::vector<BrokerUser>& users);
+  // Whether a key is already a user's (the first `before` users only), or the lobby's.
+  bool knows(std::string_view publicKey, std::size_t before = SIZE_MAX) const;
+  bool knowsGame(std::string_view game) const;
 
   // Stop the server (connections drop) and start it again on the same ports
   // with the same users: for a broker that recovers, and for tests of

@@ -28,6 +28,10 @@ std::string seatNumber(int seat) {
 std::string newGameId() {
   std::array<std::uint8_t, 16> bits{};
   fillRandom(bits, "a game");
+  return gameIdOf(bits);
+}
+
+std::string gameIdOf(std::span<const std::uint8_t, 16> bits) {
   std::string game;
   unsigned buffer = 0;
   int count = 0;

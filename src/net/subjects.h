@@ -14,6 +14,8 @@
 //   inboxes: every answer goes out on .screen.
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +28,8 @@ constexpr int kSeats = 4;
 // A new game id from the kernel's random source; throws std::runtime_error
 // when there is none.
 std::string newGameId();
+// The game id of 128 random bits from elsewhere (a browser's own source).
+std::string gameIdOf(std::span<const std::uint8_t, 16> bits);
 bool validGameId(std::string_view game);
 
 // Who a connection is within one game.

@@ -232,7 +232,13 @@ TEST(NetworkOptions, HostAndJoinTakeWhatTheyNeedAndRefuseTheRest) {
        "--join plays the host's game as the host shows it and takes no others but --log and --log-file (try --help)"},
       {{"--join", "x", "--marks"},
        "--join plays the host's game as the host shows it and takes no others but --log and --log-file (try --help)"},
-      {{"--listen", "127.0.0.1"}, "--listen and --page go with --host (try --help)"},
+      {{"--listen", "127.0.0.1"}, "--listen, --page and --lobby-file go with --host (try --help)"},
+      {{"--lobby-file", "b.json"}, "--listen, --page and --lobby-file go with --host (try --help)"},
+      {{"--host", "--lobby-file"}, "--lobby-file needs a file name (try --help)"},
+      {{"--host", "--lobby-file="}, "--lobby-file needs a file name (try --help)"},
+      {{"--host", "--lobby-file", "site/broker.json", "--listen", "0.0.0.0"}, "", Role::Host, "0.0.0.0", 0},
+      {{"--join", "x", "--lobby-file", "b.json"},
+       "--join plays the host's game as the host shows it and takes no others but --log and --log-file (try --help)"},
       {{"--host", "--resume"}, "--host starts a new game and takes no --resume (try --help)"},
       {{"--host", "--listen", "a b"},
        "--listen takes an address to listen on, as HOST or HOST:PORT, not 'a b' (try --help)"},
@@ -255,6 +261,7 @@ TEST(NetworkOptions, HostAndJoinTakeWhatTheyNeedAndRefuseTheRest) {
     EXPECT_EQ(command.settings.network.listenPort, c.listenPort);
   }
   EXPECT_EQ(parseArguments({"--join", "L"}).settings.network.link, "L");
+  EXPECT_EQ(parseArguments({"--host", "--lobby-file=site/b.json"}).settings.network.lobbyFile, "site/b.json");
   EXPECT_EQ(parseArguments({}).settings.network, NetworkSettings{});
 }
 

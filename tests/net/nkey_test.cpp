@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
+#include <array>
 #include <memory>
 #include <set>
 #include <string>
@@ -123,6 +124,16 @@ TEST(GameId, NewIdsAreValidDistinctAndTheAlphabetIsChecked) {
                                  good.substr(0, 25) + "b" /* an unused bit set */}) {
     EXPECT_FALSE(validGameId(bad)) << bad;
   }
+  // Bits from elsewhere (a browser's) are spelled the same way: five bits a
+  // letter, the first bit first, the last letter's unused bits zero.
+  std::array<std::uint8_t, 16> bits{};
+  EXPECT_EQ(gameIdOf(bits), std::string(26, 'a'));
+  bits.fill(0xFF);
+  EXPECT_EQ(gameIdOf(bits), std::string(25, '7') + "4");
+  bits.fill(0);
+  bits[0] = 0x08;  // 00001 000...
+  EXPECT_EQ(gameIdOf(bits), "b" + std::string(25, 'a'));
+  EXPECT_TRUE(validGameId(gameIdOf(bits)));
 }
 
 TEST(Subjects, EachRoleMayUseItsOwnGamesSubjectsOnly) {

@@ -86,6 +86,14 @@ const panel = (() => {
     begin();
   });
 
+  // Play with friends (shown when the page found its broker, network.js):
+  // the panel's settings and the page's own word for hosting.
+  $('friends').addEventListener('click', () => {
+    if (!playWaiter || !startPanel.reportValidity()) return;
+    startAudio();
+    begin(`${panelSettings()}&friends=1`);
+  });
+
   goOnButton.addEventListener('click', () => {
     if (!playWaiter || !goOnOffered) return;
     startAudio();

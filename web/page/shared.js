@@ -16,7 +16,8 @@ const shared = (() => {
     border: 0,
     cursor: null,
     palette: 'exact',  // the palette of the game shown: exact, readable or terminal
-    network: 'none',  // a seat's connection: none, connecting, joined, lost, left or failed
+    network: 'none',  // a seat's connection: none, connecting, joined, lost, left or failed; hosting for friends
+    links: [],  // the join links while this tab hosts a game for friends
     received: { accepted: 0, refused: 0 },  // a seat's messages from the host
   };
 

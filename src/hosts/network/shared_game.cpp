@@ -20,9 +20,9 @@ std::optional<std::string_view> lastToken(std::string_view subject, std::string_
 
 }  // namespace
 
-SharedGame::SharedGame(net::Connection& connection, std::string game, machine::MarkRules marks,
+SharedGame::SharedGame(Channel& channel, std::string game, machine::MarkRules marks,
                        machine::Palette palette, Nanos silenceAllowed)
-    : connection_(connection),
+    : channel_(channel),
       game_(std::move(game)),
       screenSubject_(net::screenSubject(game_)),
       marks_(std::move(marks)),
@@ -32,7 +32,7 @@ SharedGame::SharedGame(net::Connection& connection, std::string game, machine::M
 void SharedGame::publish(const wire::Bytes& bytes) {
   // A refusal here is the connection's trouble (it is down and its buffer is
   // full); the devices ask for the whole screen once they are back.
-  if (connection_.publish(screenSubject_, bytes).empty()) bytesSent_ += bytes.size();
+  if (channel_.publish(screenSubject_, bytes)) bytesSent_ += bytes.size();
 }
 
 void SharedGame::present(const machine::Console& console) {
@@ -81,15 +81,15 @@ void SharedGame::heard(int seat, Arrivals& arrivals) {
 
 SharedGame::Arrivals SharedGame::take() {
   Arrivals arrivals;
-  net::NetEvent event;
-  while (connection_.next(event)) {
-    if (event.kind != net::NetEvent::Kind::Message) continue;
-    const std::optional<wire::Message> message = wire::decode(event.data);
+  std::string subject;
+  std::vector<std::uint8_t> data;
+  while (channel_.nextMessage(subject, data)) {
+    const std::optional<wire::Message> message = wire::decode(data);
     if (!message) {
       ++dropped_;
       continue;
     }
-    if (const int seat = seatOfSubject(event.subject, "key"); seat >= 1 && seat <= kSeats) {
+    if (const int seat = seatOfSubject(subject, "key"); seat >= 1 && seat <= kSeats) {
       const auto* key = std::get_if<wire::KeyPress>(&*message);
       if (key == nullptr || key->seat != seat) {
         ++dropped_;
@@ -99,7 +99,7 @@ SharedGame::Arrivals SharedGame::take() {
       arrivals.keys.push_back(SeatKey{seat, key->key});
       continue;
     }
-    if (const int seat = seatOfSubject(event.subject, "sync"); seat != 0) {
+    if (const int seat = seatOfSubject(subject, "sync"); seat != 0) {
       const auto* sync = std::get_if<wire::SyncRequest>(&*message);
       const auto* here = std::get_if<wire::Here>(&*message);
       const int said = sync != nullptr ? sync->seat : here != nullptr ? here->seat : -1;

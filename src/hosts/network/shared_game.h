@@ -22,6 +22,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,7 +32,6 @@
 #include "machine/keys.h"
 #include "machine/marks.h"
 #include "machine/real_clock.h"
-#include "net/connection.h"
 #include "wire/screen_encoder.h"
 #include "wire/wire.h"
 
@@ -40,6 +40,19 @@ namespace quendarilo::network {
 inline constexpr std::chrono::seconds kHeartbeat = wire::kHereEvery;
 inline constexpr std::chrono::seconds kSilenceAllowed{7};
 inline constexpr int kSeats = 4;
+
+// What a shared game speaks through: a broker connection on a terminal
+// (connection_channel.h), the page's own connection in a browser.
+class Channel {
+ public:
+  virtual ~Channel() = default;
+  // True when the bytes were handed on; false when the connection is down
+  // and cannot keep them.
+  virtual bool publish(const std::string& subject, std::span<const std::uint8_t> bytes) = 0;
+  // The next message that arrived, if any; the connection's other events are
+  // passed over.
+  virtual bool nextMessage(std::string& subject, std::vector<std::uint8_t>& data) = 0;
+};
 
 struct SeatKey {
   int seat = 0;  // 1..4
@@ -55,7 +68,7 @@ struct SeatNews {
 
 class SharedGame final : public machine::Display, public machine::ToneSink, public machine::LogSink {
  public:
-  SharedGame(net::Connection& connection, std::string game, machine::MarkRules marks, machine::Palette palette,
+  SharedGame(Channel& channel, std::string game, machine::MarkRules marks, machine::Palette palette,
              machine::Nanos silenceAllowed = kSilenceAllowed);
 
   void present(const machine::Console& console) override;
@@ -72,7 +85,6 @@ class SharedGame final : public machine::Display, public machine::ToneSink, publ
     std::vector<SeatNews> news;
   };
   Arrivals take();
-  int wakeFd() const { return connection_.wakeFd(); }
   // When a seat that is there would be judged silent, so a wait can end then.
   std::optional<machine::Nanos> nextSilenceCheck() const;
 
@@ -87,7 +99,7 @@ class SharedGame final : public machine::Display, public machine::ToneSink, publ
   int seatOfSubject(std::string_view subject, std::string_view kind) const;
   void heard(int seat, Arrivals& arrivals);
 
-  net::Connection& connection_;
+  Channel& channel_;
   std::string game_;
   std::string screenSubject_;
   machine::MarkRules marks_;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "hosts/network/connection_channel.h"
 #include "hosts/network/seat_device.h"
 #include "hosts/network/shared_game.h"
 #include "machine/console.h"
@@ -50,7 +51,8 @@ struct Table {
                              {seat3Key.publicKey(), game, net::Role::seatOf(3)},
                              {watchKey.publicKey(), game, net::Role::watcher()}}};
   std::unique_ptr<net::Connection> hostConnection = connect(hostKey);
-  SharedGame shared{*hostConnection, game, {}, machine::Palette::kExact, 400ms};
+  ConnectionChannel channel{*hostConnection};
+  SharedGame shared{channel, game, {}, machine::Palette::kExact, 400ms};
   machine::Console console;
 
   Table() {
@@ -72,7 +74,7 @@ struct Table {
                       std::vector<SeatKey>& keys, std::vector<SeatNews>& news) {
     const auto deadline = Clock::now() + 5s;
     while (Clock::now() < deadline) {
-      pollfd wake{shared.wakeFd(), POLLIN, 0};
+      pollfd wake{channel.wakeFd(), POLLIN, 0};
       ::poll(&wake, 1, 20);
       SharedGame::Arrivals arrivals = shared.take();
       keys.insert(keys.end(), arrivals.keys.begin(), arrivals.keys.end());
