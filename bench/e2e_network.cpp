@@ -44,6 +44,7 @@
 #include "net/subjects.h"
 #include "pty/pty_terminal.h"
 #include "wire/wire.h"
+#include "goal_table.h"
 
 namespace {
 
@@ -57,17 +58,6 @@ constexpr Millis kScreenTimeout{15000};
 // The host takes at most ten keys of a player in half a second (computer/
 // seats_typist.h); the keys here keep well under that.
 constexpr Millis kKeySpacing{60};
-
-void row(const std::string& measure, const std::string& goal, const std::string& measured, bool met) {
-  std::printf("| %s | %s | %s | %s |\n", measure.c_str(), goal.c_str(), measured.c_str(), met ? "met" : "missed");
-  std::fflush(stdout);
-}
-
-std::string format(const char* pattern, double value) {
-  char text[96];
-  std::snprintf(text, sizeof text, pattern, value);
-  return text;
-}
 
 double at(const std::vector<double>& sorted, double quantile) {
   return sorted[static_cast<std::size_t>(quantile * static_cast<double>(sorted.size() - 1))];

@@ -21,22 +21,12 @@
 #include <vector>
 
 #include "e2e_driver/session.h"
+#include "goal_table.h"
 
 namespace {
 
 using namespace quendarilo::e2e;
 using Clock = std::chrono::steady_clock;
-
-void row(const std::string& measure, const std::string& goal, const std::string& measured, bool met) {
-  std::printf("| %s | %s | %s | %s |\n", measure.c_str(), goal.c_str(), measured.c_str(), met ? "met" : "missed");
-  std::fflush(stdout);
-}
-
-std::string format(const char* pattern, double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, pattern, value);
-  return text;
-}
 
 // CPU time the whole process has used (all its threads, the speaker's too),
 // in nanoseconds on a CPU from each thread's /proc/<pid>/task/<tid>/schedstat.

@@ -56,6 +56,7 @@
 #include "wire/screen_encoder.h"
 #include "wire/screen_mirror.h"
 #include "wire/wire.h"
+#include "goal_table.h"
 
 namespace {
 
@@ -69,17 +70,6 @@ constexpr auto kAnswerWait = std::chrono::seconds(5);
 constexpr int kOpeningThreads = 8;
 constexpr int kHostThreads = 2;
 constexpr int kSeatThreads = 2;
-
-void row(const std::string& measure, const std::string& goal, const std::string& measured, bool met) {
-  std::printf("| %s | %s | %s | %s |\n", measure.c_str(), goal.c_str(), measured.c_str(), met ? "met" : "missed");
-  std::fflush(stdout);
-}
-
-std::string format(const char* pattern, double value) {
-  char text[96];
-  std::snprintf(text, sizeof text, pattern, value);
-  return text;
-}
 
 double cpuSeconds(pid_t pid) {
   double nanoseconds = 0;
