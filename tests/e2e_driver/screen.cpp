@@ -193,4 +193,21 @@ std::string readFile(const std::filesystem::path& path) {
   return text.str();
 }
 
+std::vector<std::string> panelLines(const pty::PtyTerminal& terminal) {
+  std::vector<std::string> lines;
+  for (int row = 0; row < terminal.rows(); ++row) {
+    std::u32string text;
+    for (int column = 81; column < terminal.columns(); ++column) text += terminal.cell(row, column).glyph();
+    std::string shown = encodeUtf8(text);
+    shown.erase(shown.find_last_not_of(' ') + 1);
+    if (shown.empty()) continue;
+    if (shown.rfind("  ", 0) == 0) {
+      if (!lines.empty()) lines.back() += " " + shown.substr(2);
+    } else {
+      lines.push_back(shown);
+    }
+  }
+  return lines;
+}
+
 }  // namespace quendarilo::e2e

@@ -24,6 +24,11 @@ int nearestTextColour(std::uint32_t rgb);
 std::u32string decodeUtf8(std::string_view text);
 std::string encodeUtf8(std::u32string_view text);
 
+// The log panel's rows beside an 80-column screen, joined back into lines (a
+// row that starts with two blanks goes on the line before; one at the top,
+// whose line's start has scrolled away, is left out).
+std::vector<std::string> panelLines(const pty::PtyTerminal& terminal);
+
 class ConsoleView {
  public:
   // `width` is the page's: 40 or 80 columns.

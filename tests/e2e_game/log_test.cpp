@@ -41,26 +41,6 @@ std::vector<std::string> loggedLines(const std::string& path) {
   return lines;
 }
 
-// The panel's rows beside an 80-column screen, joined back into lines (a row
-// that starts with two blanks goes on the line before; one at the top, whose
-// line's start has scrolled away, is left out).
-std::vector<std::string> panelLines(const pty::PtyTerminal& terminal) {
-  std::vector<std::string> lines;
-  for (int row = 0; row < terminal.rows(); ++row) {
-    std::u32string text;
-    for (int column = 81; column < terminal.columns(); ++column) text += terminal.cell(row, column).glyph();
-    std::string shown = encodeUtf8(text);
-    shown.erase(shown.find_last_not_of(' ') + 1);
-    if (shown.empty()) continue;
-    if (shown.rfind("  ", 0) == 0) {
-      if (!lines.empty()) lines.back() += " " + shown.substr(2);
-    } else {
-      lines.push_back(shown);
-    }
-  }
-  return lines;
-}
-
 const char* const kF3 = "\x1bOR";
 
 TEST(GameLogOnATerminal, BesideTheBoardOnAWideTerminalAndTheWholeGameInTheFile) {

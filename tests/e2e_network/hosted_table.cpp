@@ -60,21 +60,7 @@ std::string GameTerminal::screen() const {
   return encodeUtf8(shown);
 }
 
-std::vector<std::string> GameTerminal::panelLines() const {
-  std::vector<std::string> lines;
-  for (int row = 0; row < terminal_.rows(); ++row) {
-    std::u32string text;
-    for (int column = kScreenColumns + 1; column < terminal_.columns(); ++column) text += terminal_.cell(row, column).glyph();
-    const std::string shown = trimmed(encodeUtf8(text));
-    if (shown.empty()) continue;
-    if (shown.rfind("  ", 0) == 0) {
-      if (!lines.empty()) lines.back() += " " + shown.substr(2);
-    } else {
-      lines.push_back(shown);
-    }
-  }
-  return lines;
-}
+std::vector<std::string> GameTerminal::panelLines() const { return e2e::panelLines(terminal_); }
 
 void GameTerminal::pressFunctionKey(int number) {
   terminal_.pressKey(static_cast<VTermKey>(VTERM_KEY_FUNCTION(number)));
