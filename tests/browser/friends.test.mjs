@@ -142,9 +142,10 @@ test('a tab hosts a game for friends and a second browser plays seat 2 with its 
         await host.waitFor((s) => s.toString() !== seen, 'the computer to roll for BOB', 20000);
         break;
       }
-      // ANN rolls, and takes the first marble offered.
+      // ANN rolls, and takes the first marble offered (her marble choice
+      // shows her roll, "ANN  Rolled a 1", with its own line below).
       if (/ANN'S +Roll!/.test(screen.row(21))) await host.press(' ');
-      else if (screen.rowHas(21, "ANN'S")) await host.press('Enter');
+      else if (screen.rowHas(21, 'ANN') && screen.rowHas(23, 'Enter to move')) await host.press('Enter');
       await new Promise((resolve) => setTimeout(resolve, 300));
     }
     assert.deepEqual(host.errors, []);
